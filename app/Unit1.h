@@ -1,0 +1,159 @@
+#pragma once
+// The main window: its controls under their designer names, its event handlers named after
+// control and event, and the operations the handlers share.
+
+#include "mapview/DisplayOptions.h"
+#include "mapview/GridRenderer.h"
+#include "mapview/ViewState.h"
+#include "platform/MediaPlayer.h"
+#include "platform/UpDown.h"
+
+#include <QMainWindow>
+#include <QPrinter>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QScrollBar;
+
+namespace platform {
+class Canvas;
+class RadioGroup;
+class Surface;
+} // namespace platform
+
+using mapview::TViewState;
+
+// What the open dialog keeps between uses: the filter in the classic "text|pattern|..." form,
+// the file chosen last and the filter confirmed last (0-based).
+struct OpenDialogState {
+    QString filter;
+    QString fileName;
+    int filterIndex = 0;
+};
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // player plays the sound cues; without one the cues stay silent.
+    explicit TForm1(std::unique_ptr<platform::MediaPlayer> player = platform::CreateAudioPlayer(),
+                    QWidget* owner = nullptr);
+    ~TForm1() override;
+
+    // Controls, under their designer names.
+    QScrollBar* ScrollBar1;
+    QScrollBar* ScrollBar2;
+    QScrollBar* ScrollBar3;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    platform::RadioGroup* RadioGroup1;
+    platform::RadioGroup* RadioGroup2;
+    platform::RadioGroup* RadioGroup3;
+    QCheckBox* CheckBox1;
+    QCheckBox* CheckBox2;
+    QCheckBox* CheckBox3;
+    platform::UpDown* UpDown1;
+    QPushButton* Button1;
+    QWidget* HeaderControl1;
+    QMenuBar* MainMenu1;
+    QMenu* File1;
+    QAction* Open1;
+    QAction* Information1;
+    QAction* Print1;
+    QAction* Exit1;
+    QMenu* Help1;
+    QAction* ShowColorMapsutVYL1;
+    QAction* AboutVYL2;
+    std::unique_ptr<platform::MediaPlayer> MediaPlayer1;
+    OpenDialogState OpenDialog1;
+    QPrinter PrintDialog1; // the printer the print dialog sets up
+
+    TViewState ViewState;
+
+    // Event handlers.
+    void FormResize();
+    void FormPaint();
+    void ScrollBar1Change();
+    void ScrollBar2Change();
+    void ScrollBar3Change();
+    void UpDown1Click(platform::TUDBtnType button);
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void CheckBox3Click();
+    void RadioGroup1Click();
+    void RadioGroup2Click();
+    void RadioGroup3Click();
+    void Button1Click();
+    void Open1Click();
+    void Information1Click();
+    void Print1Click();
+    void Exit1Click();
+    void AboutVYL2Click();
+    void ShowColorMapsutVYL1Click();
+
+    // Shared operations.
+    void ClearMapArea();
+    void DrawMap();
+    void UpdateCentreReadout();
+    void PlayCue(const std::string& name);
+
+    // File > Open... after the dialog: loads the map at path. On a file that cannot be read,
+    // tells the user and leaves everything as it was; returns whether the map was loaded.
+    bool OpenMapFile(const std::string& path);
+
+    int ClientWidth() const { return clientWidth_; }
+    int ClientHeight() const { return clientHeight_; }
+    // Setting the client size from code; a change runs FormResize at once.
+    void SetClientWidth(int w);
+    void SetClientHeight(int h);
+    // The window system gave the client area this size (the user resized the window).
+    void ClientResized(int w, int h);
+    // Resizes the window as a user's drag would, then lets the window follow the result.
+    void UserResize(int w, int h);
+
+    platform::Canvas& Canvas();
+    platform::Surface* surface() const { return surface_; }
+    mapview::DisplayOptions CurrentOptions() const;
+    static QString AboutText();
+
+    // Seams: tests and tools replace the modal steps and the process exit.
+    std::function<void(OpenDialogState&)> ExecuteOpenDialog;
+    std::function<bool(QPrinter&)> ExecutePrintDialog;
+    std::function<void(int status)> TerminateProcess;
+    std::function<void()> OnDrawMap; // runs at the start of every DrawMap
+
+private:
+    void buildControls();
+    void connectHandlers();
+    void runConstructionSteps();
+    void layoutControls();
+    void applyRedrawRule();
+    void applyWindowSize();
+    void setScrollRanges();
+    void reportUnreadableMap(const std::string& error);
+    void reportBadScale(const std::string& path);
+
+    platform::Surface* surface_;
+    mapview::GridRenderer renderer_;
+    int clientWidth_;
+    int clientHeight_;
+    bool unreadableReported_ = false;
+};
+
+// The one main window; set before its constructor runs its steps.
+extern TForm1* Form1;
+
+// Sets a label's text and sizes the label to it, 13 pixels high.
+void SetCaption(QLabel* label, const QString& text);

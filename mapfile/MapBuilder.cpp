@@ -1,0 +1,38 @@
+#include "mapfile/MapBuilder.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace mapfile {
+
+namespace {
+void place(std::vector<std::uint8_t>& out, std::int64_t offset, std::int64_t room,
+           const std::string& text) {
+    const auto n = std::min<std::int64_t>(static_cast<std::int64_t>(text.size()), room);
+    for (std::int64_t i = 0; i < n; ++i) out[static_cast<std::size_t>(offset + i)] = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);
+}
+} // namespace
+
+std::vector<std::uint8_t> MapBuilder::bytes() const {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(std::max<std::int64_t>(kCompleteFileSize, 0)), 0);
+    place(out, 0, kAirportListOffset, header);
+    place(out, kAirportListOffset, kInfoOffset - kAirportListOffset, airports);
+    place(out, kInfoOffset, kGridOffset - kInfoOffset, info);
+    if (cell) {
+        for (int r = 0; r < kGridSize; ++r)
+            for (int c = 0; c < kGridSize; ++c)
+                out[static_cast<std::size_t>(CellOffset(r, c))] = cell(r, c);
+    }
+    out.resize(static_cast<std::size_t>(std::max<std::int64_t>(length, 0)), 0);
+    return out;
+}
+
+bool MapBuilder::write(const std::string& path) const {
+    const auto data = bytes();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+} // namespace mapfile

@@ -1,0 +1,45 @@
+#pragma once
+// Layout of a .vyl map file and the value types read from it. Standard C++ only.
+
+#include <cstdint>
+#include <string>
+
+namespace mapfile {
+
+inline constexpr int kGridSize = 1200;              // cells per row and rows per grid
+inline constexpr std::int64_t kAirportListOffset = 100;
+inline constexpr std::int64_t kInfoOffset = 800;
+inline constexpr int kInfoLength = 200;             // characters, carriage returns not counted
+inline constexpr std::int64_t kGridOffset = 1000;
+inline constexpr std::int64_t kCompleteFileSize =
+    kGridOffset + std::int64_t{kGridSize} * kGridSize;
+
+// File offset of grid cell (row, col); rows run south, columns east.
+constexpr std::int64_t CellOffset(std::int64_t row, std::int64_t col) {
+    return kGridOffset + row * kGridSize + col;
+}
+
+// The seven numbers of the header, in file order.
+struct TMapHeader {
+    std::int32_t AirportFlag = 0;
+    std::int32_t OriginLatDeg = 0;
+    std::int32_t OriginLatMin = 0;
+    std::int32_t OriginLonDeg = 0;
+    std::int32_t OriginLonMin = 0;
+    float LatMetresPerMin = 0.0f;
+    float LonMetresPerMin = 0.0f;
+
+    friend bool operator==(const TMapHeader&, const TMapHeader&) = default;
+};
+
+// One grid cell: climb class in the high nibble, time weight in the low one.
+struct GridByte {
+    std::uint8_t value = 0;
+
+    constexpr int climbClass() const { return value >> 4; }
+    constexpr int timeWeight() const { return value & 0x0F; }
+    // A weight of 0 marks a cell without data.
+    constexpr bool hasData() const { return timeWeight() != 0; }
+};
+
+} // namespace mapfile

@@ -1,0 +1,40 @@
+#pragma once
+// Redrawing the map: the map area cleared, the visible cells read from the file and drawn in
+// the colours of their climb classes, then the overlays. Nothing of the grid is kept between
+// redraws; only the read buffer is reused.
+
+#include "mapview/DisplayOptions.h"
+#include "mapview/ViewState.h"
+#include "platform/Canvas.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mapview {
+
+// Which part of a zoom x zoom block a weight paints: bit x of row y set means pixel (x, y).
+// Weight 15 paints the whole block; weights below 1 paint nothing.
+std::uint8_t PatternRowMask(int zoom, int weight, int y);
+
+// The colour a grid byte is drawn in under the options, or nothing (0) when it is not drawn;
+// effectiveWeight receives the weight that picks its pattern.
+QRgb CellColor(const std::array<QRgb, 10>& palette, const DisplayOptions& options,
+               std::uint8_t byte, int* effectiveWeight = nullptr);
+
+class GridRenderer {
+public:
+    // Draws the whole map on a canvas of the client size. When the map file cannot be opened
+    // the map area is only cleared, error names the file and the reason, and false returns.
+    bool DrawMap(platform::Canvas& canvas, TViewState& state, const DisplayOptions& options,
+                 std::string& error);
+
+private:
+    void drawCells(platform::Canvas& canvas, const TViewState& state,
+                   const DisplayOptions& options, std::int64_t spanStart, std::size_t validFrom,
+                   std::size_t validTo);
+    std::vector<std::uint8_t> span_;
+};
+
+} // namespace mapview

@@ -1,0 +1,99 @@
+#include "platform/Platform.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <clocale>
+
+namespace platform {
+
+namespace {
+bool g_hourGlass = false;
+
+void DefaultMessageBox(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("VYL"), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}
+
+void DefaultExceptionBox(const QString& message) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("VYL"), message, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}
+
+MessageBoxFn& MessageHandler() {
+    static MessageBoxFn fn = DefaultMessageBox;
+    return fn;
+}
+
+ExceptionBoxFn& ExceptionHandler() {
+    static ExceptionBoxFn fn = DefaultExceptionBox;
+    return fn;
+}
+} // namespace
+
+QFont WindowFont() {
+    // The classic face is not on Linux; a sans with Arial's metrics keeps captions and
+    // labels within the fixed control sizes, where a wider face would cut them off.
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                    QStringLiteral("DejaVu Sans")});
+        return true;
+    }();
+    (void)substituted;
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(11);
+    f.setStyleHint(QFont::SansSerif);
+    return f;
+}
+
+void InitApplication(QApplication& app) {
+    // Qt sets the C locale from the environment; the formats we print use a point.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName(QStringLiteral("VYL"));
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        QApplication::setStyle(fusion);
+        QApplication::setPalette(fusion->standardPalette());
+    }
+    QApplication::setFont(WindowFont());
+    (void)app;
+}
+
+QRgb ButtonFace() { return QApplication::palette().color(QPalette::Button).rgb(); }
+
+void SetScreenCursor(Cursor cursor) {
+    if (cursor == Cursor::HourGlass && !g_hourGlass) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        g_hourGlass = true;
+    } else if (cursor == Cursor::Arrow && g_hourGlass) {
+        QGuiApplication::restoreOverrideCursor();
+        g_hourGlass = false;
+    }
+}
+
+void ShowMessage(const QString& text) { MessageHandler()(text); }
+
+MessageBoxFn SetMessageBoxHandler(MessageBoxFn fn) {
+    return std::exchange(MessageHandler(), fn ? std::move(fn) : MessageBoxFn(DefaultMessageBox));
+}
+
+void ShowException(const std::exception& e) {
+    ExceptionHandler()(QString::fromLocal8Bit(e.what()));
+}
+
+ExceptionBoxFn SetExceptionBoxHandler(ExceptionBoxFn fn) {
+    return std::exchange(ExceptionHandler(),
+                         fn ? std::move(fn) : ExceptionBoxFn(DefaultExceptionBox));
+}
+
+} // namespace platform

@@ -1,0 +1,50 @@
+#pragma once
+// Application-wide pieces of the platform layer: start-up settings, the button-face colour,
+// the screen cursor, message boxes and the exception box that guards every handler.
+
+#include <QRgb>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <utility>
+
+class QApplication;
+class QFont;
+
+namespace platform {
+
+// Fusion style and palette (the look must not depend on the desktop), the window font, the
+// application name "VYL", and the C numeric locale for formatted numbers.
+void InitApplication(QApplication& app);
+
+// The window font: "MS Sans Serif" at 11 pixels, falling back to an installed sans.
+QFont WindowFont();
+
+// The colour of button faces and the form's background.
+QRgb ButtonFace();
+
+enum class Cursor { HourGlass, Arrow };
+void SetScreenCursor(Cursor cursor);
+
+// The modal message box with no icon, caption "VYL" and one OK button. Tests replace it.
+using MessageBoxFn = std::function<void(const QString& text)>;
+void ShowMessage(const QString& text);
+MessageBoxFn SetMessageBoxHandler(MessageBoxFn fn); // returns the previous one
+
+// The exception box: error icon, caption "VYL", the message, OK. Tests replace it.
+using ExceptionBoxFn = std::function<void(const QString& message)>;
+void ShowException(const std::exception& e);
+ExceptionBoxFn SetExceptionBoxHandler(ExceptionBoxFn fn);
+
+// Runs f; an exception that escapes it is shown in the exception box and the program goes
+// on. Every event handler is entered through this.
+template <class F> void Guarded(F&& f) {
+    try {
+        std::forward<F>(f)();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+}
+
+} // namespace platform

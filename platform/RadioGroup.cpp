@@ -1,0 +1,36 @@
+#include "platform/RadioGroup.h"
+
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace platform {
+
+RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* parent)
+    : QGroupBox(title, parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 0, 2, 0);
+    layout->setSpacing(0);
+    buttons_.setExclusive(false); // so that no item needs to be selected at start
+    for (int i = 0; i < items.size(); ++i) {
+        auto* b = new QRadioButton(items[i], this);
+        buttons_.addButton(b, i);
+        layout->addWidget(b);
+    }
+    connect(&buttons_, &QButtonGroup::idClicked, this, [this](int id) {
+        // A click on the selected item changes nothing; keep it checked.
+        if (id == index_) {
+            buttons_.button(id)->setChecked(true);
+            return;
+        }
+        setItemIndex(id);
+    });
+}
+
+void RadioGroup::setItemIndex(int index) {
+    if (index == index_ || index < -1 || index >= count()) return;
+    index_ = index;
+    for (auto* b : buttons_.buttons()) b->setChecked(buttons_.id(b) == index);
+    emit clicked();
+}
+
+} // namespace platform
