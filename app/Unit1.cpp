@@ -568,9 +568,8 @@ void TForm1::reportBadScale(const std::string& path) {
     QStringList bad;
     auto check = [&](bool valid, const char* what, float value) {
         if (!valid)
-            bad << QStringLiteral("%1 per minute of %2 is %3")
-                       .arg(QStringLiteral("metres"), QLatin1String(what),
-                            QString::number(double(value), 'g', 9));
+            bad << QStringLiteral("%1 metres per minute of %2")
+                       .arg(QString::number(double(value), 'g', 7), QLatin1String(what));
     };
     check(r.latValid, "latitude", ViewState.Header.LatMetresPerMin);
     check(r.lonValid, "longitude", ViewState.Header.LonMetresPerMin);
