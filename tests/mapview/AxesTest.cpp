@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -56,7 +57,6 @@ struct Reference : Client {
 
 std::set<int> BlackInRow(const QImage& image, int y) {
     std::set<int> xs;
-    if (y < 0 || y >= image.height()) return xs;
     for (int x = 0; x < image.width(); ++x)
         if (image.pixel(x, y) == kBlack) xs.insert(x);
     return xs;
@@ -64,32 +64,60 @@ std::set<int> BlackInRow(const QImage& image, int y) {
 
 std::set<int> BlackInColumn(const QImage& image, int x) {
     std::set<int> ys;
-    if (x < 0 || x >= image.width()) return ys;
     for (int y = 0; y < image.height(); ++y)
         if (image.pixel(x, y) == kBlack) ys.insert(y);
     return ys;
-}
-
-// Positions of the ticks on one edge, both sides of the centre, restricted to [0, limit).
-std::set<int> Ticks(int centre, int zoom, int last, bool longOnly, int limit) {
-    std::set<int> at;
-    for (int k = 0; k <= last; ++k) {
-        if (longOnly && k % 10 != 0) continue;
-        for (int p : {centre + 4 * zoom * k, centre - 4 * zoom * k})
-            if (p >= 0 && p < limit) at.insert(p);
-    }
-    return at;
-}
-
-// Whether v lies on a line drawn from..to: the start point included, the end point not.
-bool OnLine(int v, int from, int to) {
-    return from <= to ? v >= from && v < to : v <= from && v > to;
 }
 
 struct KmCase {
     int w, h, zoom;
     int lastJ, lastI; // the last top/bottom and left/right tick counters; -1: none
 };
+
+// The overlay as pixel runs: axes from the map area's left and top edge to its far edge
+// (which a negative half-size puts before the start), ticks 10 (every tenth) or 5 pixels
+// long on the map area's outer rows and columns, labels as the canvas writes them.
+QImage ExpectedKm(const KmCase& c) {
+    const int hw = c.w / 2 - 100, hh = c.h / 2 - 25, cx = hw + 10, cy = hh + 10;
+    Reference ref(c.w, c.h);
+    platform::Canvas& out = ref.canvas;
+    // from included, to left out, in either direction
+    auto run = [](int from, int to, auto&& plot) {
+        const int lo = from <= to ? from : to + 1, hi = from <= to ? to : from + 1;
+        for (int v = lo; v < hi; ++v) plot(v);
+    };
+    auto column = [&](int x, int from, int to) {
+        run(from, to, [&](int y) { out.setPixel(x, y, kBlack); });
+    };
+    auto row = [&](int y, int from, int to) {
+        run(from, to, [&](int x) { out.setPixel(x, y, kBlack); });
+    };
+    row(cy, 10, 2 * hw + 10);
+    column(cx, 10, 2 * hh + 10);
+    for (int j = 0; j <= c.lastJ; ++j) {
+        const int len = j % 10 == 0 ? 10 : 5;
+        for (int x : {cx + 4 * c.zoom * j, cx - 4 * c.zoom * j}) {
+            column(x, 10, 10 + len);
+            column(x, 2 * hh + 10 - len, 2 * hh + 10);
+            if (j % 10 == 0 && j > 0) {
+                out.textOut(x - 6, 20, QString::asprintf("%02d", j));
+                out.textOut(x - 6, 2 * hh - 13, QString::asprintf("%02d", j));
+            }
+        }
+    }
+    for (int i = 0; i <= c.lastI; ++i) {
+        const int len = i % 10 == 0 ? 10 : 5;
+        for (int y : {cy + 4 * c.zoom * i, cy - 4 * c.zoom * i}) {
+            row(y, 10, 10 + len);
+            row(y, 2 * hw + 10 - len, 2 * hw + 10);
+            if (i % 10 == 0 && i > 0) {
+                out.textOut(20, y - 6, QString::asprintf("%02d", i));
+                out.textOut(2 * hw - 14, y - 6, QString::asprintf("%02d", i));
+            }
+        }
+    }
+    return ref.image;
+}
 
 // Startup size at every zoom, a larger client, the limit tick on either edge (hw or hh of 42,
 // where 21 * 10 == 5 * 42), and half-sizes of zero or less.
@@ -103,85 +131,13 @@ TEST(KmAxesTest, DrawsAxesTicksAndLabelsAndNothingElse) {
     for (const KmCase& c : kKmCases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " zoom " << c.zoom);
         const QImage img = DrawKm(c.w, c.h, c.zoom);
-        const int hw = c.w / 2 - 100, hh = c.h / 2 - 25, cx = hw + 10, cy = hh + 10;
-        // The axes start at the map area's left and top edge and run to its far edge, which a
-        // negative half-size puts left of or above the start.
-        auto onAxes = [&](int x, int y) {
-            return (y == cy && OnLine(x, 10, 2 * hw + 10)) ||
-                   (x == cx && OnLine(y, 10, 2 * hh + 10));
-        };
-        for (int x = 0; x < c.w; ++x) {
-            if (onAxes(x, cy)) {
-                EXPECT_EQ(img.pixel(x, cy), kBlack) << "x " << x;
-            }
-        }
-        for (int y = 0; y < c.h && cx >= 0; ++y) {
-            if (onAxes(cx, y)) {
-                EXPECT_EQ(img.pixel(cx, y), kBlack) << "y " << y;
-            }
-        }
-
-        // Probe rows and columns through the tick bands: short ticks reach 5 pixels into the
-        // map area, long ones 10.
-        auto rowExpect = [&](int y, bool longOnly) {
-            std::set<int> s = Ticks(cx, c.zoom, c.lastJ, longOnly, c.w);
-            if (onAxes(cx, y) && cx >= 0 && cx < c.w) s.insert(cx);
-            return s;
-        };
-        auto colExpect = [&](int x, bool longOnly) {
-            std::set<int> s = Ticks(cy, c.zoom, c.lastI, longOnly, c.h);
-            if (onAxes(x, cy) && cy < c.h) s.insert(cy);
-            return s;
-        };
-        EXPECT_EQ(BlackInRow(img, 12), rowExpect(12, false)) << "top";
-        EXPECT_EQ(BlackInRow(img, 17), rowExpect(17, true)) << "top, long";
-        if (2 * hh + 7 < c.h) {
-            EXPECT_EQ(BlackInRow(img, 2 * hh + 7), rowExpect(2 * hh + 7, false)) << "bottom";
-            EXPECT_EQ(BlackInRow(img, 2 * hh + 3), rowExpect(2 * hh + 3, true)) << "bottom, long";
-        }
-        EXPECT_EQ(BlackInColumn(img, 12), colExpect(12, false)) << "left";
-        EXPECT_EQ(BlackInColumn(img, 17), colExpect(17, true)) << "left, long";
-        if (2 * hw + 7 >= 0 && 2 * hw + 7 < c.w) {
-            EXPECT_EQ(BlackInColumn(img, 2 * hw + 7), colExpect(2 * hw + 7, false)) << "right";
-            EXPECT_EQ(BlackInColumn(img, 2 * hw + 3), colExpect(2 * hw + 3, true))
-                << "right, long";
-        }
-
-        // Labels every ten ticks, counting kilometres from the centre.
-        Reference ref(c.w, c.h);
-        for (int k = 10; k <= c.lastJ; k += 10) {
-            const QString text = QString::asprintf("%02d", k);
-            for (int x : {cx + 4 * c.zoom * k, cx - 4 * c.zoom * k}) {
-                ref.canvas.textOut(x - 6, 20, text);
-                ref.canvas.textOut(x - 6, 2 * hh - 13, text);
-            }
-        }
-        for (int k = 10; k <= c.lastI; k += 10) {
-            const QString text = QString::asprintf("%02d", k);
-            for (int y : {cy + 4 * c.zoom * k, cy - 4 * c.zoom * k}) {
-                ref.canvas.textOut(20, y - 6, text);
-                ref.canvas.textOut(2 * hw - 14, y - 6, text);
-            }
-        }
-        // Outside the tick bands and the axes every pixel is background or label glyph.
-        auto inTickBand = [&](int x, int y) {
-            return (x >= 10 && x < 20) || (x >= 2 * hw && x < 2 * hw + 10) ||
-                   (y >= 10 && y < 20) || (y >= 2 * hh && y < 2 * hh + 10);
-        };
-        int missing = 0, stray = 0, foreign = 0;
+        const QImage expected = ExpectedKm(c);
+        int differ = 0;
+        QPoint first;
         for (int y = 0; y < c.h; ++y)
-            for (int x = 0; x < c.w; ++x) {
-                const QRgb p = img.pixel(x, y);
-                if (p != kBlack && p != kWhite) ++foreign;
-                if (ref.image.pixel(x, y) == kBlack) {
-                    if (p != kBlack) ++missing;
-                } else if (p == kBlack && !inTickBand(x, y) && !onAxes(x, y)) {
-                    ++stray;
-                }
-            }
-        EXPECT_EQ(missing, 0);
-        EXPECT_EQ(stray, 0);
-        EXPECT_EQ(foreign, 0) << "a label box or a line in another colour";
+            for (int x = 0; x < c.w; ++x)
+                if (img.pixel(x, y) != expected.pixel(x, y) && differ++ == 0) first = {x, y};
+        EXPECT_EQ(differ, 0) << "first at " << first.x() << "," << first.y();
     }
 }
 

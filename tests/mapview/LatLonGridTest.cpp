@@ -93,7 +93,8 @@ std::vector<int> LineRows(const QImage& image, int x0, int x1) {
     std::vector<int> rows;
     for (int y = 0; y < image.height(); ++y) {
         bool full = true;
-        for (int x = x0; x < x1 && full; ++x) full = image.pixel(x, y) == kBlack;
+        for (int x = x0; x < x1 && full; ++x)
+            full = image.pixel(x, y) == kBlack;
         if (full) rows.push_back(y);
     }
     return rows;
@@ -103,7 +104,8 @@ std::vector<int> LineColumns(const QImage& image, int y0, int y1) {
     std::vector<int> cols;
     for (int x = 0; x < image.width(); ++x) {
         bool full = true;
-        for (int y = y0; y < y1 && full; ++y) full = image.pixel(x, y) == kBlack;
+        for (int y = y0; y < y1 && full; ++y)
+            full = image.pixel(x, y) == kBlack;
         if (full) cols.push_back(x);
     }
     return cols;
@@ -111,7 +113,8 @@ std::vector<int> LineColumns(const QImage& image, int y0, int y1) {
 
 std::vector<int> Range(int from, int to, int step = 1) {
     std::vector<int> v;
-    for (int i = from; i <= to; i += step) v.push_back(i);
+    for (int i = from; i <= to; i += step)
+        v.push_back(i);
     return v;
 }
 
@@ -150,7 +153,9 @@ struct GridCase {
     int hh = kHh;
 };
 
-std::ostream& operator<<(std::ostream& os, const GridCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const GridCase& c) {
+    return os << c.name;
+}
 
 TViewState WithOriginMinutes(std::int32_t latMin, std::int32_t lonMin) {
     TViewState s = UsualState();
@@ -193,10 +198,7 @@ const GridCase kGridCases[] = {
      UsualState(2),
      {{46, "20"}, {194, "10"}, {342, "00"}},
      {{90, "15"}, {172, "25"}, {254, "35"}, {336, "45"}, {418, "55"}, {498, "05"}, {580, "15"}}},
-    {"Zoom4",
-     UsualState(4),
-     {{176, "10"}},
-     {{32, "25"}, {196, "35"}, {360, "45"}, {524, "55"}}},
+    {"Zoom4", UsualState(4), {{176, "10"}}, {{32, "25"}, {196, "35"}, {360, "45"}, {524, "55"}}},
     // Remainders keep the sign of the dividend; "%02d" of -5 is "-5".
     {"NegativeLabels",
      WithOriginMinutes(-590, -215),
@@ -253,17 +255,23 @@ const GridCase kGridCases[] = {
     {"LatScaleZero", WithScales(0.0f, 1022.0f), {}, kLonZoom1},
     {"LatScaleNegative", WithScales(-1852.0f, 1022.0f), {}, kLonZoom1},
     {"LatScaleNaN", WithScales(std::numeric_limits<float>::quiet_NaN(), 1022.0f), {}, kLonZoom1},
-    {"LatScaleInfinite", WithScales(std::numeric_limits<float>::infinity(), 1022.0f), {},
+    {"LatScaleInfinite",
+     WithScales(std::numeric_limits<float>::infinity(), 1022.0f),
+     {},
      kLonZoom1},
     {"LatScaleTiny", WithScales(1e-30f, 1022.0f), {}, kLonZoom1},
-    {"LatScaleSmallest", WithScales(std::numeric_limits<float>::denorm_min(), 1022.0f), {},
+    {"LatScaleSmallest",
+     WithScales(std::numeric_limits<float>::denorm_min(), 1022.0f),
+     {},
      kLonZoom1},
     {"LatScaleUnderAPixel", WithScales(24.99f, 1022.0f), {}, kLonZoom1},
     {"LatScaleHuge", WithScales(std::numeric_limits<float>::max(), 1022.0f), {}, kLonZoom1},
     {"LonScaleZero", WithScales(1852.0f, 0.0f), kLatZoom1, {}},
     {"LonScaleNegative", WithScales(1852.0f, -1022.0f), kLatZoom1, {}},
     {"LonScaleNaN", WithScales(1852.0f, std::numeric_limits<float>::quiet_NaN()), kLatZoom1, {}},
-    {"LonScaleInfinite", WithScales(1852.0f, -std::numeric_limits<float>::infinity()), kLatZoom1,
+    {"LonScaleInfinite",
+     WithScales(1852.0f, -std::numeric_limits<float>::infinity()),
+     kLatZoom1,
      {}},
     {"LonScaleTiny", WithScales(1852.0f, 1e-30f), kLatZoom1, {}},
     {"LonScaleUnderAPixel", WithScales(1852.0f, 24.99f), kLatZoom1, {}},

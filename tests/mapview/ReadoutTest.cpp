@@ -40,7 +40,9 @@ struct ReadoutCase {
     const char* longitude;
 };
 
-std::ostream& operator<<(std::ostream& os, const ReadoutCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const ReadoutCase& c) {
+    return os << c.name;
+}
 
 class CentreReadoutTest : public ::testing::TestWithParam<ReadoutCase> {};
 
@@ -79,8 +81,8 @@ const ReadoutCase kCases[] = {
     {"MinutesBeyondOtherBound", WithOrigin(56, 75, 12, -5), 0, 0, "Lat     56  75  00  N",
      "Long  12  -5  00  E"},
     // A borrow through several degrees at once, and carries likewise.
-    {"BorrowFromNegativeMinutes", WithOrigin(56, -130, 12, 150), 1, 600,
-     "Lat     53  49  52  N", "Long  16  56  46  E"},
+    {"BorrowFromNegativeMinutes", WithOrigin(56, -130, 12, 150), 1, 600, "Lat     53  49  52  N",
+     "Long  16  56  46  E"},
     // Without a position each axis shows dashes, independently of the other.
     {"ZeroScales", Header(0.0f, 0.0f), 600, 600, "Lat     --  --  --  N", "Long  --  --  --  E"},
     {"ZeroScalesAtOrigin", Header(0.0f, 0.0f), 0, 0, "Lat     --  --  --  N",
@@ -96,8 +98,8 @@ const ReadoutCase kCases[] = {
      "Long  --  --  --  E"},
     // 1200 cells at 0.0084 m/min (as a float) are 2 142 857 219 seconds, within 32 bits;
     // at 0.0083 they are 2 168 674 732, beyond.
-    {"TinyScalesStillInRange", Header(0.0084f, 0.0084f), 1200, 1200,
-     "Lat     -595182  23  01  N", "Long  595250  21  59  E"},
+    {"TinyScalesStillInRange", Header(0.0084f, 0.0084f), 1200, 1200, "Lat     -595182  23  01  N",
+     "Long  595250  21  59  E"},
     {"TinyNegativeScalesStillInRange", Header(-0.0084f, -0.0084f), 1200, 1200,
      "Lat     56  30  2142857219  N", "Long  12  15  -2142857219  E"},
     {"TinyScalesOutOfRange", Header(0.0083f, -0.0083f), 1200, 1200, "Lat     --  --  --  N",
@@ -109,8 +111,8 @@ const ReadoutCase kCases[] = {
     // Normalising must not push minutes or degrees out of 32 bits.
     {"MinutesWouldUnderflow", WithOrigin(56, kMin32 + 10, 12, kMax32 - 10), 600, 600,
      "Lat     --  --  --  N", "Long  --  --  --  E"},
-    {"DegreesWouldUnderflow", WithOrigin(kMin32, 30, kMax32, 15), 600, 600,
-     "Lat     --  --  --  N", "Long  --  --  --  E"},
+    {"DegreesWouldUnderflow", WithOrigin(kMin32, 30, kMax32, 15), 600, 600, "Lat     --  --  --  N",
+     "Long  --  --  --  E"},
     {"ExtremeDegreesWithoutNormalising", WithOrigin(kMin32, 75, kMax32, -5), 0, 0,
      "Lat     -2147483648  75  00  N", "Long  2147483647  -5  00  E"},
     {"ExtremeMinutesNormalised", WithOrigin(0, kMin32, 0, kMax32), 0, 0,
@@ -120,8 +122,7 @@ const ReadoutCase kCases[] = {
     // Rows beyond the grid are still a position; the most negative one is out of range.
     {"RowsNorthOfTheOrigin", Header(), -600, -600, "Lat     56  30  4859  N",
      "Long  12  15  -8806  E"},
-    {"MostNegativeRow", Header(), kMin32, kMin32, "Lat     --  --  --  N",
-     "Long  --  --  --  E"},
+    {"MostNegativeRow", Header(), kMin32, kMin32, "Lat     --  --  --  N", "Long  --  --  --  E"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Readout, CentreReadoutTest, ::testing::ValuesIn(kCases),
