@@ -59,15 +59,16 @@ int64_t LinePosition(const Axis& a, int64_t e) {
 //
 // A scale factor that is not finite or not positive draws nothing: the lines would never reach
 // the far edge. Nor does one that puts lines less than a pixel apart (Zoom * scale below 25
-// metres per minute), which no real map has and which would need a step per pixel of the whole
-// 32-bit range. Positions grow with e, so the invisible lines before the area are skipped by a
-// search instead of being stepped through one at a time.
+// metres per minute): no real map has it, and the lines to step through would have no useful
+// bound. Positions never decrease with e, so the lines before the area, billions of them for a
+// centre far outside the grid, are skipped by a search instead of one at a time; from the first
+// line in the area on, each step moves about a pixel or more, so the rest is bounded by the
+// image size.
 template <class Draw>
 void ForEachLine(const Axis& a, int64_t farEdge, int64_t visibleEnd, Draw&& draw) {
     if (farEdge <= 0) return;
     if (!std::isfinite(a.metresPerMin) || a.metresPerMin <= 0.0f) return;
-    if (static_cast<long double>(a.zoom) * static_cast<long double>(a.metresPerMin) < 25.0L)
-        return;
+    if (static_cast<long double>(a.zoom) * static_cast<long double>(a.metresPerMin) < 25.0L) return;
 
     const int64_t stop = std::min(farEdge, visibleEnd);
     // Every line before the first one at or past this is neither drawn nor ends the loop.
@@ -84,7 +85,7 @@ void ForEachLine(const Axis& a, int64_t farEdge, int64_t visibleEnd, Draw&& draw
         (LinePosition(a, mid) < first ? below : atOrAbove) = mid;
     }
 
-    for (int64_t e = 1;; ++e) {
+    for (int64_t e = atOrAbove;; ++e) {
         const int64_t p = LinePosition(a, e);
         if (p >= stop) return;
         if (p > kNearEdge && p < farEdge - 3) draw(e, static_cast<int>(p));
@@ -120,8 +121,8 @@ void DrawLatLonGrid(platform::Canvas& canvas, const TViewState& state, int hw, i
     const int64_t height2 = 2 * int64_t{hh};
     const mapfile::TMapHeader& hd = state.Header;
 
-    const Axis latitude{hd.LatMetresPerMin, state.VisibleRows / 2, 10 / state.Zoom,
-                        state.CentreRow, state.Zoom};
+    const Axis latitude{hd.LatMetresPerMin, state.VisibleRows / 2, 10 / state.Zoom, state.CentreRow,
+                        state.Zoom};
     ForEachLine(latitude, height2, pastImageY, [&](int64_t e, int y) {
         canvas.moveTo(24, y);
         canvas.lineTo(ToCanvas(width2 - 3, w, 1), y);

@@ -44,7 +44,7 @@ void FillBlock(platform::Canvas& canvas, const TViewState& state, std::size_t en
 } // namespace
 
 void DrawLegend(platform::Canvas& canvas, const TViewState& state, int background) {
-    canvas.setFontColor(OverlayColor(background));
+
 
     // The brush is still the map area's fill, so each label gets an opaque box of it.
     for (const Text& label : kScale) DrawText(canvas, label);

@@ -10,15 +10,17 @@ namespace mapview {
 namespace {
 
 // Rounded to nearest in the extended format, so slightly above 1/60: a quotient that should be
-// a whole number of seconds comes out just below it and truncates to the next smaller one, as
-// the readouts pilots already compare against do.
+// a whole number of seconds comes out just below it and truncates to the next smaller one. That
+// is the readout's defined behaviour, so the constant must not be "improved".
 constexpr long double kOneSixtieth = 1.0L / 60.0L;
 constexpr long double kMetresPerCell = 250.0L;
 
 constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
-bool FitsInt32(std::int64_t v) { return v >= kInt32Min && v <= kInt32Max; }
+bool FitsInt32(std::int64_t v) {
+    return v >= kInt32Min && v <= kInt32Max;
+}
 
 // Whole seconds of arc for a signed distance of `cells` cells at `metresPerMin`, or nothing
 // when the scale gives no position: zero or not finite (a division fault otherwise), or so
@@ -103,8 +105,7 @@ std::string FormatLatitude(const CentreReadout& r) {
 std::string FormatLongitude(const CentreReadout& r) {
     if (!r.lonValid) return "Long  --  --  --  E";
     char text[64];
-    std::snprintf(text, sizeof text, "Long  %02d  %02d  %02d  E", r.lon.deg, r.lon.min,
-                  r.lon.sec);
+    std::snprintf(text, sizeof text, "Long  %02d  %02d  %02d  E", r.lon.deg, r.lon.min, r.lon.sec);
     return text;
 }
 

@@ -19,8 +19,8 @@ struct Dms {
 struct CentreReadout {
     Dms lat;
     Dms lon;
-    // False when the scale factor is zero, not finite, or so small that the seconds leave
-    // the 32-bit range: there is then no position to show.
+    // False when the scale factor is zero, not finite, or so small that the seconds (or the
+    // minutes and degrees they carry into) leave the 32-bit range: no position to show.
     bool latValid = false;
     bool lonValid = false;
 };

@@ -250,8 +250,8 @@ const GridCase kGridCases[] = {
     {"NegativeHeight", UsualState(), {}, kLonZoom1, kHw, -7},
     {"NoWidth", UsualState(), kLatZoom1, {}, 0, kHh},
     {"NegativeWidth", UsualState(), kLatZoom1, {}, -1, kHh},
-    // Scale factors for which the lines would never reach the far edge, or only after a step
-    // per pixel-fraction, draw nothing in their direction; the other one is unaffected.
+    // Scale factors for which the lines would never reach the far edge, or would lie less than
+    // a pixel apart, draw nothing in their direction; the other one is unaffected.
     {"LatScaleZero", WithScales(0.0f, 1022.0f), {}, kLonZoom1},
     {"LatScaleNegative", WithScales(-1852.0f, 1022.0f), {}, kLonZoom1},
     {"LatScaleNaN", WithScales(std::numeric_limits<float>::quiet_NaN(), 1022.0f), {}, kLonZoom1},
