@@ -23,10 +23,14 @@ void Line(platform::Canvas& canvas, int x0, int y0, int x1, int y1) {
     canvas.lineTo(x1, y1);
 }
 
-bool IsLong(std::int64_t counter) { return counter % 10 == 0; }
+bool IsLong(std::int64_t counter) {
+    return counter % 10 == 0;
+}
 
 // The kilometre count, written over the tick it belongs to; the centre tick has none.
-bool HasLabel(std::int64_t counter) { return counter != 0 && IsLong(counter); }
+bool HasLabel(std::int64_t counter) {
+    return counter != 0 && IsLong(counter);
+}
 
 QString Label(std::int64_t counter) {
     return QString::asprintf("%02d", static_cast<int>(counter));

@@ -35,8 +35,8 @@ void DrawTitle(platform::Canvas& canvas, const Text& first, const Text& second) 
     DrawText(canvas, second);
 }
 
-void FillBlock(platform::Canvas& canvas, const TViewState& state, std::size_t entry, int l,
-               int t, int r, int b) {
+void FillBlock(platform::Canvas& canvas, const TViewState& state, std::size_t entry, int l, int t,
+               int r, int b) {
     canvas.setBrushColor(state.ClimbPalette[entry]);
     canvas.fillRect(l, t, r, b);
 }
@@ -44,10 +44,11 @@ void FillBlock(platform::Canvas& canvas, const TViewState& state, std::size_t en
 } // namespace
 
 void DrawLegend(platform::Canvas& canvas, const TViewState& state, int background) {
-
+    canvas.setFontColor(OverlayColor(background));
 
     // The brush is still the map area's fill, so each label gets an opaque box of it.
-    for (const Text& label : kScale) DrawText(canvas, label);
+    for (const Text& label : kScale)
+        DrawText(canvas, label);
 
     // "3 Colors": red down to 1.5 m/s, lime down to 0.0 m/s, blue below.
     DrawTitle(canvas, {62, 56, "3"}, {50, 70, "Colors"});

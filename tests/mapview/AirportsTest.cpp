@@ -63,7 +63,9 @@ struct Scene {
 };
 
 // (left, top, right, bottom) with right and bottom exclusive, as the canvas takes them.
-QRect Bounds(int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r - 1, b - 1)); }
+QRect Bounds(int l, int t, int r, int b) {
+    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+}
 
 TEST(AirportsTest, MarksTheCellWithAFilledCircleOfItsZoom) {
     struct Case {
@@ -114,13 +116,23 @@ TEST(AirportsTest, MarksOnlyAirportsStrictlyInsideTheBounds) {
     const Case cases[] = {
         // At zoom 1 the bounds x > 12, x < 598, y > 12, y < 398 take columns 313 to 897
         // and rows 413 to 797.
-        {1, "313 600", true},  {1, "897 600", true},  {1, "312 600", false},
-        {1, "898 600", false}, {1, "600 413", true},  {1, "600 797", true},
-        {1, "600 412", false}, {1, "600 798", false},
+        {1, "313 600", true},
+        {1, "897 600", true},
+        {1, "312 600", false},
+        {1, "898 600", false},
+        {1, "600 413", true},
+        {1, "600 797", true},
+        {1, "600 412", false},
+        {1, "600 798", false},
         // At zoom 4: columns 529 to 674, rows 554 to 649.
-        {4, "529 600", true},  {4, "674 600", true},  {4, "528 600", false},
-        {4, "675 600", false}, {4, "600 554", true},  {4, "600 649", true},
-        {4, "600 553", false}, {4, "600 650", false},
+        {4, "529 600", true},
+        {4, "674 600", true},
+        {4, "528 600", false},
+        {4, "675 600", false},
+        {4, "600 554", true},
+        {4, "600 649", true},
+        {4, "600 553", false},
+        {4, "600 650", false},
         // Far outside: in 32 bits the first product would wrap around to x = 352.
         {4, "1073742437 580", false},
         {1, "2147483647 -2147483648", false},

@@ -84,7 +84,8 @@ QImage ExpectedKm(const KmCase& c) {
     // from included, to left out, in either direction
     auto run = [](int from, int to, auto&& plot) {
         const int lo = from <= to ? from : to + 1, hi = from <= to ? to : from + 1;
-        for (int v = lo; v < hi; ++v) plot(v);
+        for (int v = lo; v < hi; ++v)
+            plot(v);
     };
     auto column = [&](int x, int from, int to) {
         run(from, to, [&](int y) { out.setPixel(x, y, kBlack); });
@@ -122,7 +123,7 @@ QImage ExpectedKm(const KmCase& c) {
 // Startup size at every zoom, a larger client, the limit tick on either edge (hw or hh of 42,
 // where 21 * 10 == 5 * 42), and half-sizes of zero or less.
 const KmCase kKmCases[] = {
-    {800, 450, 1, 71, 47}, {800, 450, 2, 35, 23},  {800, 450, 3, 23, 15}, {800, 450, 4, 17, 11},
+    {800, 450, 1, 71, 47},  {800, 450, 2, 35, 23}, {800, 450, 3, 23, 15}, {800, 450, 4, 17, 11},
     {1024, 700, 1, 98, 77}, {284, 450, 1, 9, 47},  {800, 134, 1, 71, 9},  {201, 450, 1, -1, 47},
     {100, 450, 1, -1, 47},  {800, 50, 1, 71, -1},
 };
@@ -142,20 +143,15 @@ TEST(KmAxesTest, DrawsAxesTicksAndLabelsAndNothingElse) {
 }
 
 TEST(KmAxesTest, TenKilometreLabelsStandAtTheirCorners) {
-    struct Corners {
-        int zoom;
-        std::vector<QPoint> at;
-    };
-    const Corners cases[] = {
-        {1, {{344, 20}, {264, 20}, {344, 387}, {264, 387},
-             {20, 244}, {20, 164}, {586, 244}, {586, 164}}},
-        {4, {{464, 20}, {144, 20}, {464, 387}, {144, 387},
-             {20, 364}, {20, 44}, {586, 364}, {586, 44}}},
-    };
-    for (const Corners& c : cases) {
-        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom);
-        const QImage img = DrawKm(800, 450, c.zoom);
-        for (const QPoint& p : c.at) {
+    // Top, bottom, left and right edge, right or lower tick first.
+    const std::vector<QPoint> zoom1 = {{344, 20}, {264, 20}, {344, 387}, {264, 387},
+                                       {20, 244}, {20, 164}, {586, 244}, {586, 164}};
+    const std::vector<QPoint> zoom4 = {{464, 20}, {144, 20}, {464, 387}, {144, 387},
+                                       {20, 364}, {20, 44},  {586, 364}, {586, 44}};
+    for (int zoom : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        const QImage img = DrawKm(800, 450, zoom);
+        for (const QPoint& p : zoom == 1 ? zoom1 : zoom4) {
             SCOPED_TRACE(testing::Message() << "at " << p.x() << "," << p.y());
             Reference ref(800, 450);
             ref.canvas.textOut(p.x(), p.y(), QStringLiteral("10"));

@@ -32,21 +32,31 @@ struct Block {
 };
 
 // (left, top, right, bottom), right and bottom exclusive.
-QRect Bounds(int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r - 1, b - 1)); }
+QRect Bounds(int l, int t, int r, int b) {
+    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+}
 
 const Block kBlocks[] = {
     // "3 Colors": red to 1.5 m/s, lime to 0.0 m/s, blue below.
-    {Bounds(60, 100, 80, 160), 8},   {Bounds(60, 160, 80, 220), 4},
+    {Bounds(60, 100, 80, 160), 8},
+    {Bounds(60, 160, 80, 220), 4},
     {Bounds(60, 220, 80, 300), 0},
     // "10 Colors": one entry per half metre per second, strongest at the top.
-    {Bounds(100, 100, 120, 120), 9}, {Bounds(100, 120, 120, 140), 8},
-    {Bounds(100, 140, 120, 160), 7}, {Bounds(100, 160, 120, 180), 6},
-    {Bounds(100, 180, 120, 200), 5}, {Bounds(100, 200, 120, 220), 4},
-    {Bounds(100, 220, 120, 240), 3}, {Bounds(100, 240, 120, 260), 2},
-    {Bounds(100, 260, 120, 280), 1}, {Bounds(100, 280, 120, 300), 0},
+    {Bounds(100, 100, 120, 120), 9},
+    {Bounds(100, 120, 120, 140), 8},
+    {Bounds(100, 140, 120, 160), 7},
+    {Bounds(100, 160, 120, 180), 6},
+    {Bounds(100, 180, 120, 200), 5},
+    {Bounds(100, 200, 120, 220), 4},
+    {Bounds(100, 220, 120, 240), 3},
+    {Bounds(100, 240, 120, 260), 2},
+    {Bounds(100, 260, 120, 280), 1},
+    {Bounds(100, 280, 120, 300), 0},
     // "Only Thermals": the four strongest, nothing below 1.0 m/s.
-    {Bounds(140, 100, 160, 120), 9}, {Bounds(140, 120, 160, 140), 8},
-    {Bounds(140, 140, 160, 160), 7}, {Bounds(140, 160, 160, 180), 6},
+    {Bounds(140, 100, 160, 120), 9},
+    {Bounds(140, 120, 160, 140), 8},
+    {Bounds(140, 140, 160, 160), 7},
+    {Bounds(140, 160, 160, 180), 6},
 };
 
 struct Text {
@@ -88,7 +98,8 @@ QImage Expected(const Shown& shown, int background) {
     out.setFont(platform::WindowFont());
     out.setFontColor(mapview::OverlayColor(background));
     out.setBrushStyle(platform::BrushStyle::Clear);
-    for (const Text& t : kTexts) out.textOut(t.x, t.y, QString::fromLatin1(t.text));
+    for (const Text& t : kTexts)
+        out.textOut(t.x, t.y, QString::fromLatin1(t.text));
     for (const Block& b : kBlocks)
         for (int y = b.rect.top(); y <= b.rect.bottom(); ++y)
             for (int x = b.rect.left(); x <= b.rect.right(); ++x)

@@ -9,6 +9,7 @@ namespace testsupport {
 void RecordingPlayer::open(const std::string& path) {
     const std::string name = std::filesystem::path(path).filename().string();
     log_->push_back("open " + name);
+    if (lastPath_) *lastPath_ = path;
     if (missing_.count(name)) throw platform::MediaDeviceError("missing " + name);
 }
 
@@ -37,7 +38,7 @@ void FormFixture::TearDown() {
 void FormFixture::MakeForm(std::set<std::string> missingSounds) {
     form.reset();
     cues.clear();
-    form = std::make_unique<TForm1>(std::make_unique<RecordingPlayer>(&cues, std::move(missingSounds)));
+    form = std::make_unique<TForm1>(std::make_unique<RecordingPlayer>(&cues, std::move(missingSounds), &lastSoundPath));
     form->OnDrawMap = [this] { ++draws; };
     form->ExecuteOpenDialog = [](OpenDialogState&) {};
     form->ExecutePrintDialog = [](QPrinter&) { return false; };

@@ -22,14 +22,16 @@ namespace testsupport {
 // Records what the form asks of its media player: "open NAME" and "play".
 class RecordingPlayer : public platform::MediaPlayer {
 public:
-    RecordingPlayer(std::vector<std::string>* log, std::set<std::string> missing = {})
-        : log_(log), missing_(std::move(missing)) {}
+    RecordingPlayer(std::vector<std::string>* log, std::set<std::string> missing = {},
+                    std::string* lastPath = nullptr)
+        : log_(log), missing_(std::move(missing)), lastPath_(lastPath) {}
     void open(const std::string& path) override;
     void play() override { log_->push_back("play"); }
 
 private:
     std::vector<std::string>* log_;
     std::set<std::string> missing_; // names whose open fails
+    std::string* lastPath_;
 };
 
 ::testing::AssertionResult PixelIs(const platform::Canvas& canvas, int x, int y, QRgb expected);
@@ -55,6 +57,7 @@ protected:
     std::vector<std::string> cues;
     std::vector<QString> messages;
     int draws = 0;
+    std::string lastSoundPath;
     platform::MessageBoxFn previousBox;
     platform::ExceptionBoxFn previousException;
     std::vector<QString> exceptions;
