@@ -11,6 +11,8 @@ RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* 
     layout->setContentsMargins(4, 0, 2, 0);
     layout->setSpacing(0);
     buttons_.setExclusive(false); // so that no item needs to be selected at start
+    // The groups have fixed widths; a tighter indicator gap keeps the longest captions whole.
+    setStyleSheet(QStringLiteral("QRadioButton { spacing: 3px; }"));
     for (int i = 0; i < items.size(); ++i) {
         auto* b = new QRadioButton(items[i], this);
         buttons_.addButton(b, i);
