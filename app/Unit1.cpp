@@ -19,7 +19,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +117,16 @@ void TForm1::buildControls() {
     surface_->onResized = [this](int w, int h) {
         platform::Guarded([this, w, h] { ClientResized(w, h); });
     };
+    surface_->onMouseMove = [this](QPoint p, Qt::MouseButtons b) {
+        platform::Guarded([&] { MapMouseMove(p, b); });
+    };
+    surface_->onMousePress = [this](QPoint p, Qt::MouseButton b) {
+        platform::Guarded([&] { MapMousePress(p, b); });
+    };
+    surface_->onMouseRelease = [this](QPoint p, Qt::MouseButton b) {
+        platform::Guarded([&] { MapMouseRelease(p, b); });
+    };
+    surface_->onWheel = [this](QPoint p, int n) { platform::Guarded([&] { MapWheel(p, n); }); };
 
     auto* parent = surface_;
     ScrollBar1 = new QScrollBar(Qt::Horizontal, parent);
@@ -339,6 +351,7 @@ void TForm1::FormResize() {
     platform::Canvas& canvas = Canvas();
     canvas.setBrushColor(platform::ButtonFace());
     canvas.fillRect(0, 0, ClientWidth(), ClientHeight());
+    drawnView_.reset();
     layoutControls();
     ViewState.VisibleCols = mapview::VisibleColsFor(ClientWidth(), ViewState.Zoom);
     ViewState.VisibleRows = mapview::VisibleRowsFor(ClientHeight(), ViewState.Zoom);
@@ -364,24 +377,82 @@ mapview::DisplayOptions TForm1::CurrentOptions() const {
     return o;
 }
 
-void TForm1::ClearMapArea() { mapview::ClearMapArea(Canvas(), RadioGroup2->itemIndex()); }
+void TForm1::ClearMapArea() {
+    mapview::ClearMapArea(Canvas(), RadioGroup2->itemIndex());
+    drawnView_.reset();
+}
 
 void TForm1::DrawMap() {
     if (OnDrawMap) OnDrawMap();
     platform::SetScreenCursor(platform::Cursor::HourGlass);
     std::string error;
     bool drawn = false;
+    const mapview::DisplayOptions options = CurrentOptions();
+    drawnView_.reset();
     try {
-        drawn = renderer_.DrawMap(Canvas(), ViewState, CurrentOptions(), error);
+        drawn = renderer_.DrawMap(Canvas(), ViewState, options, error);
     } catch (...) {
         platform::SetScreenCursor(platform::Cursor::Arrow);
         throw;
     }
     platform::SetScreenCursor(platform::Cursor::Arrow);
-    if (drawn)
+    if (drawn) {
         unreadableReported_ = false;
-    else
+        drawnView_ = mapview::DrawnView{ViewState.CentreCol, ViewState.CentreRow, ViewState.Zoom,
+                                        ViewState.VisibleCols, ViewState.VisibleRows, options};
+    } else {
         reportUnreadableMap(error);
+    }
+}
+
+// ---- The mouse over the map ----
+
+QString TForm1::CellTipAt(QPoint pos) {
+    if (!drawnView_ || !ViewState.mapLoaded()) return {};
+    const std::optional<std::int64_t> offset = mapview::CellOffsetAt(*drawnView_, pos.x(), pos.y());
+    if (!offset) return {};
+    // One byte from the file, as a redraw would read it.
+    const std::optional<std::uint8_t> byte = mapview::ReadCell(ViewState.MapFileName, *offset);
+    if (!byte) return {};
+    const std::optional<std::string> text =
+        mapview::DescribeCell(ViewState, *drawnView_, *offset, *byte);
+    return text ? QString::fromStdString(*text) : QString();
+}
+
+void TForm1::MapMouseMove(QPoint pos, Qt::MouseButtons buttons) {
+    if (drag_ && (buttons & Qt::LeftButton)) {
+        // The map follows the hand: dragging right brings western cells into view.
+        const int zoom = std::max(1, ViewState.Zoom);
+        ScrollBar1->setValue(drag_->col - (pos.x() - drag_->start.x()) / zoom);
+        ScrollBar2->setValue(drag_->row - (pos.y() - drag_->start.y()) / zoom);
+        return;
+    }
+    const QString tip = CellTipAt(pos);
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(surface_->mapToGlobal(pos), tip, surface_);
+}
+
+void TForm1::MapMousePress(QPoint pos, Qt::MouseButton button) {
+    const bool inMap = pos.x() >= mapview::kMapLeft && pos.y() >= mapview::kMapTop &&
+                       pos.x() < ClientWidth() - 190 && pos.y() < ClientHeight() - 40;
+    if (button != Qt::LeftButton || !inMap) return;
+    drag_ = Drag{pos, ScrollBar1->value(), ScrollBar2->value()};
+    QToolTip::hideText();
+    surface_->setCursor(Qt::ClosedHandCursor);
+}
+
+void TForm1::MapMouseRelease(QPoint, Qt::MouseButton button) {
+    if (button != Qt::LeftButton || !drag_) return;
+    drag_.reset();
+    surface_->unsetCursor();
+}
+
+void TForm1::MapWheel(QPoint, int notches) {
+    if (!UpDown1->isEnabled()) return; // as the zoom control: only once a map is open
+    for (int i = 0; i < std::abs(notches); ++i)
+        UpDown1Click(notches > 0 ? platform::btNext : platform::btPrev);
 }
 
 void TForm1::reportUnreadableMap(const std::string& error) {
@@ -616,7 +687,7 @@ void TForm1::Print1Click() {
 void TForm1::Exit1Click() { TerminateProcess(0); }
 
 void TForm1::ShowColorMapsutVYL1Click() {
-    ClearMapArea();
+    ClearMapArea(); // the map is gone from the screen: no cell readout over the legend
     mapview::DrawLegend(Canvas(), ViewState, RadioGroup2->itemIndex());
     if (ViewState.mapLoaded()) Button1->setEnabled(true);
 }

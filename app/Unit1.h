@@ -2,6 +2,7 @@
 // The main window: its controls under their designer names, its event handlers named after
 // control and event, and the operations the handlers share.
 
+#include "mapview/CellInfo.h"
 #include "mapview/DisplayOptions.h"
 #include "mapview/GridRenderer.h"
 #include "mapview/ViewState.h"
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -123,6 +125,14 @@ public:
     // Resizes the window as a user's drag would, then lets the window follow the result.
     void UserResize(int w, int h);
 
+    // The mouse over the map area: a tooltip with the cell's readout, dragging moves the view
+    // through the scroll bars, the wheel zooms through the up-down handler.
+    QString CellTipAt(QPoint pos);
+    void MapMouseMove(QPoint pos, Qt::MouseButtons buttons);
+    void MapMousePress(QPoint pos, Qt::MouseButton button);
+    void MapMouseRelease(QPoint pos, Qt::MouseButton button);
+    void MapWheel(QPoint pos, int notches);
+
     platform::Canvas& Canvas();
     platform::Surface* surface() const { return surface_; }
     mapview::DisplayOptions CurrentOptions() const;
@@ -150,6 +160,14 @@ private:
     int clientWidth_;
     int clientHeight_;
     bool unreadableReported_ = false;
+    // The view of the map now on screen, if the map area shows one.
+    std::optional<mapview::DrawnView> drawnView_;
+    struct Drag {
+        QPoint start;
+        int col;
+        int row;
+    };
+    std::optional<Drag> drag_;
 };
 
 // The one main window; set before its constructor runs its steps.

@@ -26,15 +26,26 @@ public:
     std::function<void()> onExposed;
     // Runs when the window system gives the surface a new size (the user resized the window).
     std::function<void(int w, int h)> onResized;
+    // Mouse over the client area, in client pixels; buttons as Qt reports them.
+    std::function<void(QPoint pos, Qt::MouseButtons buttons)> onMouseMove;
+    std::function<void(QPoint pos, Qt::MouseButton button)> onMousePress;
+    std::function<void(QPoint pos, Qt::MouseButton button)> onMouseRelease;
+    // Whole wheel notches, positive away from the user.
+    std::function<void(QPoint pos, int notches)> onWheel;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     QImage image_;
     Canvas canvas_;
+    int wheelRemainder_ = 0; // eighths of a degree not yet a whole notch
 };
 
 } // namespace platform
