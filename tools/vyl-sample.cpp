@@ -74,10 +74,10 @@ struct Terrain {
 std::uint8_t Cell(const Terrain& t, int r, int c, double lakeLevel) {
     const double h = t.at(r, c);
     // Sun from the south: a slope that rises towards the north faces it.
-    const double southFacing = (t.at(r - 3, c) - t.at(r + 3, c)) * 40.0;
+    const double southFacing = std::clamp((t.at(r - 3, c) - t.at(r + 3, c)) * 30.0, -2.0, 1.6);
     const double westFacing = (t.at(r, c + 3) - t.at(r, c - 3)) * 15.0; // afternoon sun
     const double coverage = Fractal(c / 60.0, r / 60.0, t.seed + 31u, 3);
-    if (coverage < 0.36) return 0; // no observations here
+    if (coverage < 0.40) return 0; // no observations here
     if (h < lakeLevel) return static_cast<std::uint8_t>((2 << 4) | 3); // cold lake air
     double strength = 5.5 + 6.0 * (h - lakeLevel) + 3.0 * southFacing + westFacing;
     strength += 2.0 * (Fractal(c / 18.0, r / 18.0, t.seed + 53u, 2) - 0.5); // thermal cells
