@@ -202,16 +202,19 @@ void TForm1::buildControls() {
     ShowColorMapsutVYL1 = Help1->addAction(QStringLiteral("Color Map"));
     AboutVYL2 = Help1->addAction(QStringLiteral("About VYL"));
 
-    // Keyboard focus order; the up-down control and the header bar take none.
-    setTabOrder(ScrollBar1, ScrollBar2);
-    setTabOrder(ScrollBar2, CheckBox1);
-    setTabOrder(CheckBox1, RadioGroup2);
-    setTabOrder(RadioGroup2, RadioGroup1);
-    setTabOrder(RadioGroup1, Button1);
-    setTabOrder(Button1, RadioGroup3);
-    setTabOrder(RadioGroup3, CheckBox2);
-    setTabOrder(CheckBox2, CheckBox3);
-    setTabOrder(CheckBox3, ScrollBar3);
+    // Keyboard focus order; the up-down control and the header bar take none, and a radio
+    // group takes it on its selected item (the others are passed over).
+    QList<QWidget*> chain{ScrollBar1, ScrollBar2, CheckBox1};
+    auto addGroup = [&chain](platform::RadioGroup* g) {
+        for (int i = 0; i < g->count(); ++i) chain << g->button(i);
+    };
+    addGroup(RadioGroup2);
+    addGroup(RadioGroup1);
+    chain << Button1;
+    addGroup(RadioGroup3);
+    chain << CheckBox2 << CheckBox3 << ScrollBar3;
+    for (qsizetype i = 0; i + 1 < chain.size(); ++i) setTabOrder(chain[i], chain[i + 1]);
+    UpDown1->setFocusPolicy(Qt::NoFocus);
 }
 
 void TForm1::connectHandlers() {

@@ -15,6 +15,7 @@ RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* 
     setStyleSheet(QStringLiteral("QRadioButton { spacing: 3px; }"));
     for (int i = 0; i < items.size(); ++i) {
         auto* b = new QRadioButton(items[i], this);
+        b->setFocusPolicy(Qt::ClickFocus);
         buttons_.addButton(b, i);
         layout->addWidget(b);
     }
@@ -31,7 +32,11 @@ RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* 
 void RadioGroup::setItemIndex(int index) {
     if (index == index_ || index < -1 || index >= count()) return;
     index_ = index;
-    for (auto* b : buttons_.buttons()) b->setChecked(buttons_.id(b) == index);
+    for (auto* b : buttons_.buttons()) {
+        b->setChecked(buttons_.id(b) == index);
+        // The keyboard reaches the group on its selected item only.
+        b->setFocusPolicy(buttons_.id(b) == index ? Qt::StrongFocus : Qt::ClickFocus);
+    }
     emit clicked();
 }
 

@@ -6,7 +6,9 @@
 #include "platform/Surface.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -418,4 +420,32 @@ TEST_F(FormFixture, OddVisibleColumnsReachOnePastTheGridIntoTheNextRow) {
     // View row 0 is grid row 400 (CentreRow 600, 400 rows); its column 600 reads row 401, col 0.
     EXPECT_TRUE(PixelIs(form->Canvas(), 10 + 600, 10, Entry(9)));
     EXPECT_TRUE(PixelIs(form->Canvas(), 10 + 599, 10, Entry(5)));
+}
+
+TEST_F(FormFixture, TabMovesFocusInTheDocumentedOrder) {
+    form->OpenMapFile(WriteMap(Uniform(0x8F)));
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->ScrollBar1->setFocus();
+    QStringList order;
+    for (int i = 0; i < 11; ++i) {
+        QWidget* w = QApplication::focusWidget();
+        order << (w == form->ScrollBar1   ? "ScrollBar1"
+                  : w == form->ScrollBar2 ? "ScrollBar2"
+                  : w == form->ScrollBar3 ? "ScrollBar3"
+                  : w == form->CheckBox1  ? "CheckBox1"
+                  : w == form->CheckBox2  ? "CheckBox2"
+                  : w == form->CheckBox3  ? "CheckBox3"
+                  : w == form->Button1    ? "Button1"
+                  : w == form->RadioGroup1->button(1) ? "RadioGroup1"
+                  : w == form->RadioGroup2->button(0) ? "RadioGroup2"
+                  : w == form->RadioGroup3->button(0) ? "RadioGroup3"
+                                                      : "other");
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(w, &tab);
+    }
+    // CheckBox1 is disabled at zoom 1 and is passed over.
+    EXPECT_EQ(order, QStringList({"ScrollBar1", "ScrollBar2", "RadioGroup2", "RadioGroup1", "Button1",
+                                  "RadioGroup3", "CheckBox2", "CheckBox3", "ScrollBar3", "ScrollBar1",
+                                  "ScrollBar2"}));
 }

@@ -294,3 +294,13 @@ TEST_F(FormFixture, PrintMakesOnePageWithTheClientArea) {
     EXPECT_TRUE(data.contains("/Width 800")) << "the image is the 800 x 450 client area";
     EXPECT_TRUE(data.contains("/Height 450"));
 }
+
+TEST_F(FormFixture, ColorMapWithoutAMapLeavesRedrawMapOffAndPlaysNothing) {
+    form->ShowColorMapsutVYL1Click();
+    EXPECT_FALSE(form->Button1->isEnabled());
+    EXPECT_TRUE(cues.empty());
+    EXPECT_TRUE(PixelIs(form->Canvas(), 60, 100, mapview::kDefaultClimbPalette[8]))
+        << "the legend is drawn";
+    form->FormPaint();
+    EXPECT_TRUE(PixelIs(form->Canvas(), 60, 100, kWhite)) << "a paint replaces it";
+}
