@@ -1,7 +1,7 @@
 #pragma once
 // Redrawing the map: the map area cleared, the visible cells read from the file and drawn in
 // the colours of their climb classes, then the overlays. Nothing of the grid is kept between
-// redraws; only the read buffer is reused.
+// redraws; only the read and row buffers are reused.
 
 #include "mapview/DisplayOptions.h"
 #include "mapview/ViewState.h"
@@ -23,18 +23,29 @@ std::uint8_t PatternRowMask(int zoom, int weight, int y);
 QRgb CellColor(const std::array<QRgb, 10>& palette, const DisplayOptions& options,
                std::uint8_t byte, int* effectiveWeight = nullptr);
 
+// How grid bytes become pixels. Every path draws exactly the same pixels: Portable runs
+// anywhere, Avx2 and Avx512 on processors with AVX2 or AVX-512, and Best takes the fastest
+// this processor runs.
+enum class PixelPath { Best, Portable, Avx2, Avx512 };
+
+// Whether this processor (and this build) can run the path.
+bool PixelPathRuns(PixelPath path);
+
 class GridRenderer {
 public:
+    // A path the processor cannot run falls back to the portable one.
+    explicit GridRenderer(PixelPath path = PixelPath::Best);
+
     // Draws the whole map on a canvas of the client size. When the map file cannot be opened
     // the map area is only cleared, error names the file and the reason, and false returns.
     bool DrawMap(platform::Canvas& canvas, TViewState& state, const DisplayOptions& options,
                  std::string& error);
 
 private:
-    void drawCells(platform::Canvas& canvas, const TViewState& state,
-                   const DisplayOptions& options, std::int64_t spanStart, std::size_t validFrom,
-                   std::size_t validTo);
+    PixelPath path_;
+    // Both only grow, so that redraws after the first allocate nothing.
     std::vector<std::uint8_t> span_;
+    std::vector<QRgb> rowPixels_;
 };
 
 } // namespace mapview
