@@ -1,6 +1,7 @@
 #include "mapfile/MapFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -40,9 +41,21 @@ std::string OpenError(const std::string& path, const char* reason) {
     return "Cannot open \"" + path + "\": " + reason;
 }
 
+// Nothing of a map lies past its grid. The text readers stop there, so that a file of
+// gigabytes of white space, carriage returns or unterminated lines costs no more to open
+// or to draw than a map does.
+constexpr std::int64_t kTextReadEnd = kCompleteFileSize;
+
+// How much of n bytes at offset lies before kTextReadEnd.
+std::size_t BeforeTextEnd(std::int64_t offset, std::size_t n) {
+    if (offset >= kTextReadEnd) return 0;
+    return static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(n), kTextReadEnd - offset));
+}
+
 TextModeStream FileStream(const MapFile& file, std::int64_t offset) {
     return TextModeStream([&file, offset](std::uint8_t* dst, std::size_t n) mutable {
-        const std::size_t got = file.readAt(offset, dst, n);
+        const std::size_t got = file.readAt(offset, dst, BeforeTextEnd(offset, n));
         offset += static_cast<std::int64_t>(got);
         return got;
     });
@@ -196,29 +209,30 @@ bool ScanInt32(std::string_view s, std::size_t& i, std::int32_t& out) {
     return true;
 }
 
-// Hands out the file's bytes line by line from a chunk buffer.
+// Hands out the file's bytes line by line from a chunk buffer. Both buffers live in the
+// reader, so reading the airport list on every redraw allocates nothing.
 class LineReader {
 public:
-    LineReader(const MapFile& file, std::int64_t offset)
-        : file_(file), offset_(offset), buf_(kChunkSize) {}
+    LineReader(const MapFile& file, std::int64_t offset) : file_(file), offset_(offset) {}
 
     // Takes bytes up to and including the next line feed, at most kMaxLineBytes of them.
     // Returns false when nothing is left (end of file or a read error).
-    bool next(std::string& line) {
-        line.clear();
-        while (line.size() < kMaxLineBytes) {
+    bool next(std::string_view& line) {
+        std::size_t n = 0;
+        while (n < kMaxLineBytes) {
             if (pos_ == len_ && !fill()) break;
             const std::uint8_t b = buf_[pos_++];
-            line.push_back(static_cast<char>(b));
+            line_[n++] = static_cast<char>(b);
             if (b == '\n') break;
         }
-        return !line.empty();
+        line = std::string_view(line_.data(), n);
+        return n > 0;
     }
 
 private:
     bool fill() {
         if (ended_) return false;
-        len_ = file_.readAt(offset_, buf_.data(), buf_.size());
+        len_ = file_.readAt(offset_, buf_.data(), BeforeTextEnd(offset_, buf_.size()));
         pos_ = 0;
         offset_ += static_cast<std::int64_t>(len_);
         ended_ = len_ == 0;
@@ -227,7 +241,8 @@ private:
 
     const MapFile& file_;
     std::int64_t offset_;
-    std::vector<std::uint8_t> buf_;
+    std::array<std::uint8_t, kChunkSize> buf_;
+    std::array<char, kMaxLineBytes> line_;
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
     bool ended_ = false;
@@ -388,11 +403,10 @@ bool ReadAirports(const std::string& path, const std::function<void(const Airpor
     const MapFile file = MapFile::Open(path, error);
     if (!file.isOpen()) return false;
     LineReader lines(file, kAirportListOffset);
-    std::string line;
-    while (lines.next(line)) {
+    std::string_view s;
+    while (lines.next(s)) {
         // A zero byte ends the line for a C scan; it is neither space, sign nor digit, so
         // scanning stops there anyway.
-        const std::string_view s(line);
         std::size_t i = 0;
         AirportLine airport;
         if (!ScanInt32(s, i, airport.col)) continue;

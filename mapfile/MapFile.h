@@ -75,7 +75,8 @@ struct MapText {
 };
 
 // Reads header and information text of path. header is the previous map's header: fields
-// the scan does not reach keep those values. Returns nothing and sets error (naming the
+// the scan does not reach keep those values. Neither text reads past the end of a complete
+// map (kCompleteFileSize), however long the file. Returns nothing and sets error (naming the
 // file and the reason) when the file cannot be opened.
 std::optional<MapText> LoadMapText(const std::string& path, const TMapHeader& header,
                                    std::string& error);
@@ -88,7 +89,8 @@ struct AirportLine {
 
 // Reads the airport list from offset kAirportListOffset: lines of at most 255 bytes (a longer
 // line is taken in pieces), each scanned for two integers. Calls visit for every airport line
-// and stops at the line whose first number is 0, or at the end of the file. Lines from which
+// and stops at the line whose first number is 0, or at the end of the file or of a complete
+// map (kCompleteFileSize), whichever comes first. Lines from which
 // two numbers in 32-bit range cannot be read are skipped. Returns false when the file
 // cannot be opened.
 bool ReadAirports(const std::string& path, const std::function<void(const AirportLine&)>& visit);
