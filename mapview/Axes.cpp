@@ -1,5 +1,6 @@
 // The axis overlays: dispatch, their shared colours and geometry, and the kilometre axes.
 #include "mapview/LatLonGrid.h"
+#include "mapview/NumberLabel.h"
 #include "mapview/Overlays.h"
 
 #include <QString>
@@ -34,43 +35,27 @@ bool HasLabel(std::int64_t counter) {
     return counter != 0 && IsLong(counter);
 }
 
-// The kilometre count held in place; its text() refers to it without a copy, so the labels of
-// a redraw allocate nothing.
-class Label {
-public:
-    explicit Label(std::int64_t counter) {
-        char text[16];
-        const int n = std::snprintf(text, sizeof text, "%02d", static_cast<int>(counter));
-        size_ = std::clamp(n, 0, static_cast<int>(sizeof text) - 1);
-        for (int i = 0; i < size_; ++i)
-            chars_[i] = QLatin1Char(text[i]);
-    }
-    QString text() const { return QString::fromRawData(chars_, size_); }
 
-private:
-    QChar chars_[16];
-    int size_ = 0;
-};
 
 // Ticks run from their inner end to one pixel past the map area, so the end that lineTo
 // leaves out is the only pixel outside it.
 void TopTick(platform::Canvas& canvas, int x, std::int64_t counter) {
-    if (HasLabel(counter)) canvas.textOut(x - 6, 20, Label(counter).text());
+    if (HasLabel(counter)) canvas.textOut(x - 6, 20, NumberLabel(static_cast<int>(counter)).text());
     Line(canvas, x, IsLong(counter) ? 19 : 14, x, 9);
 }
 
 void BottomTick(platform::Canvas& canvas, int x, int hh, std::int64_t counter) {
-    if (HasLabel(counter)) canvas.textOut(x - 6, 2 * hh - 13, Label(counter).text());
+    if (HasLabel(counter)) canvas.textOut(x - 6, 2 * hh - 13, NumberLabel(static_cast<int>(counter)).text());
     Line(canvas, x, IsLong(counter) ? 2 * hh : 2 * hh + 5, x, 2 * hh + 10);
 }
 
 void LeftTick(platform::Canvas& canvas, int y, std::int64_t counter) {
-    if (HasLabel(counter)) canvas.textOut(20, y - 6, Label(counter).text());
+    if (HasLabel(counter)) canvas.textOut(20, y - 6, NumberLabel(static_cast<int>(counter)).text());
     Line(canvas, IsLong(counter) ? 19 : 14, y, 9, y);
 }
 
 void RightTick(platform::Canvas& canvas, int y, int hw, std::int64_t counter) {
-    if (HasLabel(counter)) canvas.textOut(2 * hw - 14, y - 6, Label(counter).text());
+    if (HasLabel(counter)) canvas.textOut(2 * hw - 14, y - 6, NumberLabel(static_cast<int>(counter)).text());
     Line(canvas, IsLong(counter) ? 2 * hw : 2 * hw + 5, y, 2 * hw + 10, y);
 }
 

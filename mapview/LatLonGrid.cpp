@@ -1,4 +1,5 @@
 #include "mapview/LatLonGrid.h"
+#include "mapview/NumberLabel.h"
 
 #include <QString>
 
@@ -98,25 +99,6 @@ int ToCanvas(int64_t v, int extent, int margin) {
     return static_cast<int>(std::clamp<int64_t>(v, -int64_t{margin}, int64_t{extent} + margin));
 }
 
-// A minute label held in place; its text() refers to it without a copy, so the labels of a
-// redraw allocate nothing.
-class MinuteLabel {
-public:
-    explicit MinuteLabel(int64_t minutes) {
-        // The remainder keeps the sign of the dividend, so labels can come out negative ("-10").
-        char text[8];
-        const int n = std::snprintf(text, sizeof text, "%02d", static_cast<int>(minutes % 60));
-        size_ = std::clamp(n, 0, static_cast<int>(sizeof text) - 1);
-        for (int i = 0; i < size_; ++i)
-            chars_[i] = QLatin1Char(text[i]);
-    }
-    QString text() const { return QString::fromRawData(chars_, size_); }
-
-private:
-    QChar chars_[8];
-    int size_ = 0;
-};
-
 } // namespace
 
 void DrawLatLonGrid(platform::Canvas& canvas, const TViewState& state, int hw, int hh) {
@@ -138,7 +120,8 @@ void DrawLatLonGrid(platform::Canvas& canvas, const TViewState& state, int hw, i
     ForEachLine(latitude, height2, pastImageY, [&](int64_t e, int y) {
         canvas.moveTo(24, y);
         canvas.lineTo(ToCanvas(width2 - 3, w, 1), y);
-        const MinuteLabel minutes(int64_t{hd.OriginLatMin} - 10 * e + 600);
+        // The remainder keeps the sign of the dividend, so labels can come out negative ("-10").
+        const NumberLabel minutes(static_cast<int>((int64_t{hd.OriginLatMin} - 10 * e + 600) % 60));
         const QString label = minutes.text();
         canvas.textOut(10, y - 6, label);
         canvas.textOut(ToCanvas(width2 - 3, w, kTextMargin), y - 6, label);
@@ -149,7 +132,7 @@ void DrawLatLonGrid(platform::Canvas& canvas, const TViewState& state, int hw, i
     ForEachLine(longitude, width2, pastImageX, [&](int64_t e, int x) {
         canvas.moveTo(x, 22);
         canvas.lineTo(x, ToCanvas(height2 - 3, h, 1));
-        const MinuteLabel minutes(10 * e + int64_t{hd.OriginLonMin});
+        const NumberLabel minutes(static_cast<int>((10 * e + int64_t{hd.OriginLonMin}) % 60));
         const QString label = minutes.text();
         canvas.textOut(x - 6, 10, label);
         canvas.textOut(x - 6, ToCanvas(height2 - 3, h, kTextMargin), label);
