@@ -9,12 +9,15 @@ namespace {
 void place(std::vector<std::uint8_t>& out, std::int64_t offset, std::int64_t room,
            const std::string& text) {
     const auto n = std::min<std::int64_t>(static_cast<std::int64_t>(text.size()), room);
-    for (std::int64_t i = 0; i < n; ++i) out[static_cast<std::size_t>(offset + i)] = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);
+    for (std::int64_t i = 0; i < n; ++i)
+        out[static_cast<std::size_t>(offset + i)] =
+            static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);
 }
 } // namespace
 
 std::vector<std::uint8_t> MapBuilder::bytes() const {
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(std::max<std::int64_t>(kCompleteFileSize, 0)), 0);
+    std::vector<std::uint8_t> out(
+        static_cast<std::size_t>(std::max<std::int64_t>(kCompleteFileSize, 0)), 0);
     place(out, 0, kAirportListOffset, header);
     place(out, kAirportListOffset, kInfoOffset - kAirportListOffset, airports);
     place(out, kInfoOffset, kGridOffset - kInfoOffset, info);
