@@ -1,0 +1,436 @@
+#include "flightlog/Analysis.h"
+
+#include "flightlog/Igc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace flightlog {
+namespace {
+
+constexpr double kMetresPerDegree = 111195.0; // on the mean Earth radius
+constexpr double kRadians = std::numbers::pi / 180.0;
+constexpr double kFullCircle = 2.0 * std::numbers::pi;
+
+// Smoothing windows, half widths in seconds.
+constexpr double kSpeedHalfWindow = 5.0;       // ground speed and climb for take-off and landing
+constexpr double kTurnHalfWindow = 10.0;       // rate of turn: about half a circle either side
+constexpr double kClimbHalfWindow = 5.0;       // climb in straight flight
+constexpr double kVelocityHalfWindow = 3.0;    // ground velocity for the airspeed
+constexpr double kGroundClimb = 1.0;           // m/s: on the ground the altitude stays put
+constexpr double kMaxStraightInThermal = 15.0; // s of straight flight that do not end a thermal
+constexpr double kDefaultCircleSeconds = 25.0;
+constexpr double kWindWeight = 0.3; // of each new circle in the running wind estimate
+
+// A full circle flown in a thermal: over it the air carried the glider by wind x duration.
+struct Circle {
+    double end = 0.0; // time the circle closed, seconds from the log's first fix
+    double duration = 0.0;
+    double windX = 0.0; // m/s east
+    double windY = 0.0; // m/s north
+};
+
+struct Phase {
+    std::size_t first = 0; // fix indices, inclusive
+    std::size_t last = 0;
+    std::size_t firstCircle = 0; // range in the circle list
+    std::size_t endCircle = 0;
+};
+
+// The per-fix arrays of one log, kept per thread so that they are grown once.
+struct Scratch {
+    IgcLog log;
+    std::vector<double> t, x, y, alt, path, heading, air;
+    std::vector<unsigned char> moving, grounded;
+    std::vector<Circle> circles;
+    std::vector<Phase> phases;
+};
+
+// The fixes within a half width of time either side of fix i, restricted to [lo, hi), for
+// i rising; at least one neighbour on each side where there is one.
+class Window {
+public:
+    Window(const std::vector<double>& t, std::size_t lo, std::size_t hi)
+        : t_(t), lo_(lo), hi_(hi), a_(lo), b_(lo) {}
+
+    void at(std::size_t i, double half, std::size_t& a, std::size_t& b) {
+        while (t_[a_] < t_[i] - half)
+            ++a_;
+        if (b_ < i) b_ = i;
+        while (b_ + 1 < hi_ && t_[b_ + 1] <= t_[i] + half)
+            ++b_;
+        a = a_ == i && i > lo_ ? i - 1 : a_;
+        b = b_ == i && i + 1 < hi_ ? i + 1 : b_;
+    }
+
+private:
+    const std::vector<double>& t_;
+    std::size_t lo_, hi_, a_, b_;
+};
+
+std::uint64_t Mix(std::uint64_t z) {
+    z += 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+std::uint64_t Bits(double v) {
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+class Analyser {
+public:
+    Analyser(Scratch& s, const Polar& polar) : s_(s), polar_(polar) {}
+
+    void run(LogAnalysis& out) {
+        prepare();
+        const std::size_t n = s_.log.fixes.size();
+        std::size_t begin = 0;
+        while (begin < n) {
+            std::size_t end = begin + 1;
+            while (end < n && !s_.log.fixes[end].newSegment)
+                ++end;
+            segment(begin, end, out);
+            begin = end;
+        }
+    }
+
+    bool everMoved() const { return everMoved_; }
+
+private:
+    void prepare() {
+        const std::vector<Fix>& fixes = s_.log.fixes;
+        const std::size_t n = fixes.size();
+        for (auto* v : {&s_.t, &s_.x, &s_.y, &s_.alt, &s_.path, &s_.heading, &s_.air})
+            v->resize(n);
+        s_.moving.resize(n);
+        s_.grounded.resize(n);
+        const UtcSeconds t0 = fixes.empty() ? 0 : fixes[0].time;
+        double cosLat = 1.0, cosLatAt = 1000.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Fix& f = fixes[i];
+            s_.t[i] = static_cast<double>(f.time - t0);
+            s_.alt[i] = f.alt;
+            s_.y[i] = f.lat * kMetresPerDegree;
+            if (std::abs(f.lat - cosLatAt) > 0.01) {
+                cosLatAt = f.lat;
+                cosLat = std::cos(f.lat * kRadians);
+            }
+            if (i == 0) {
+                s_.x[i] = 0.0;
+                s_.path[i] = 0.0;
+                continue;
+            }
+            double dLon = f.lon - fixes[i - 1].lon;
+            if (dLon > 180.0) dLon -= 360.0;
+            if (dLon < -180.0) dLon += 360.0;
+            const double dx = dLon * kMetresPerDegree * cosLat;
+            const double dy = s_.y[i] - s_.y[i - 1];
+            s_.x[i] = s_.x[i - 1] + dx;
+            s_.path[i] = s_.path[i - 1] + std::sqrt(dx * dx + dy * dy);
+        }
+    }
+
+    // A stretch of track without gaps: the flights in it lie between stops on the ground.
+    void segment(std::size_t lo, std::size_t hi, LogAnalysis& out) {
+        const std::vector<double>& t = s_.t;
+        Window w(t, lo, hi);
+        for (std::size_t i = lo; i < hi; ++i) {
+            std::size_t a, b;
+            w.at(i, kSpeedHalfWindow, a, b);
+            const double dt = t[b] - t[a];
+            const double speed = dt > 0.0 ? (s_.path[b] - s_.path[a]) / dt : 0.0;
+            const double climb = dt > 0.0 ? (s_.alt[b] - s_.alt[a]) / dt : 0.0;
+            s_.moving[i] = speed > kMovingSpeed;
+            s_.grounded[i] = !s_.moving[i] && std::abs(climb) < kGroundClimb;
+            everMoved_ = everMoved_ || s_.moving[i];
+        }
+        // Stops on the ground of at least a minute separate flights; what lies between them
+        // is a flight from its first moving fix to its last.
+        std::size_t from = lo;
+        std::size_t i = lo;
+        while (i < hi) {
+            if (!s_.grounded[i]) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < hi && s_.grounded[j])
+                ++j;
+            if (t[j - 1] - t[i] >= kMinGroundSeconds) {
+                between(from, i, out);
+                from = j;
+            }
+            i = j;
+        }
+        between(from, hi, out);
+    }
+
+    void between(std::size_t lo, std::size_t hi, LogAnalysis& out) {
+        std::size_t first = lo;
+        while (first < hi && !s_.moving[first])
+            ++first;
+        if (first >= hi) return;
+        std::size_t last = hi - 1;
+        while (last > first && !s_.moving[last])
+            --last;
+        if (s_.t[last] - s_.t[first] < kMinFlightSeconds) return;
+        Flight flight;
+        analyseFlight(first, last + 1, flight);
+        out.flights.push_back(std::move(flight));
+    }
+
+    void analyseFlight(std::size_t lo, std::size_t hi, Flight& flight) {
+        const std::vector<Fix>& fixes = s_.log.fixes;
+        flight.takeoff = fixes[lo].time;
+        flight.landing = fixes[hi - 1].time;
+        headings(lo, hi);
+        findThermals(lo, hi, flight);
+        airSpeeds(lo, hi, flight);
+        samples(lo, hi, flight);
+
+        std::uint64_t h = Mix(hi - lo);
+        for (std::size_t i = lo; i < hi; ++i) {
+            const Fix& f = fixes[i];
+            h = Mix(h ^ static_cast<std::uint64_t>(f.time));
+            h = Mix(h ^ Bits(f.lat));
+            h = Mix(h ^ Bits(f.lon));
+            h = Mix(h ^
+                    (static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.pressureAlt)) << 32 |
+                     static_cast<std::uint32_t>(f.gnssAlt)));
+        }
+        flight.fingerprint = h;
+    }
+
+    // The direction of the track, unwrapped so that circling adds up 2 pi per turn. Standing
+    // still (or creeping, where the heading is noise) keeps the last heading.
+    void headings(std::size_t lo, std::size_t hi) {
+        std::vector<double>& h = s_.heading;
+        h[lo] = 0.0;
+        bool known = false;
+        double last = 0.0;
+        for (std::size_t i = lo + 1; i < hi; ++i) {
+            const double dx = s_.x[i] - s_.x[i - 1];
+            const double dy = s_.y[i] - s_.y[i - 1];
+            const double dt = s_.t[i] - s_.t[i - 1];
+            h[i] = h[i - 1];
+            if (dx * dx + dy * dy < 4.0 * dt * dt) continue; // under 2 m/s
+            const double bearing = std::atan2(dx, dy);
+            if (known) {
+                double d = bearing - last;
+                if (d > std::numbers::pi) d -= kFullCircle;
+                if (d < -std::numbers::pi) d += kFullCircle;
+                h[i] += d;
+            }
+            known = true;
+            last = bearing;
+        }
+    }
+
+    void findThermals(std::size_t lo, std::size_t hi, Flight& flight) {
+        const std::vector<double>& t = s_.t;
+        const std::vector<double>& h = s_.heading;
+        s_.circles.clear();
+        s_.phases.clear();
+        Window w(t, lo, hi);
+        const double threshold = kCirclingRate * kRadians;
+        bool open = false;
+        std::size_t first = 0, last = 0;
+        auto close = [&] {
+            if (t[last] - t[first] >= kMinThermalSeconds &&
+                std::abs(h[last] - h[first]) >= kFullCircle) {
+                s_.phases.push_back({first, last, 0, 0});
+            }
+        };
+        for (std::size_t i = lo; i < hi; ++i) {
+            std::size_t a, b;
+            w.at(i, kTurnHalfWindow, a, b);
+            const double dt = t[b] - t[a];
+            const bool circling = dt > 0.0 && std::abs(h[b] - h[a]) >= threshold * dt;
+            if (!circling) continue;
+            if (open && t[i] - t[last] <= kMaxStraightInThermal) {
+                last = i;
+                continue;
+            }
+            if (open) close();
+            open = true;
+            first = last = i;
+        }
+        if (open) close();
+
+        const std::vector<Fix>& fixes = s_.log.fixes;
+        for (Phase& p : s_.phases) {
+            p.firstCircle = s_.circles.size();
+            findCircles(p);
+            p.endCircle = s_.circles.size();
+            Thermal th;
+            th.start = fixes[p.first].time;
+            th.end = fixes[p.last].time;
+            th.gain = s_.alt[p.last] - s_.alt[p.first];
+            th.climb = th.gain / (t[p.last] - t[p.first]);
+            // The centre over whole circles, so that a part circle at either end does not pull
+            // it aside; over the whole phase where no circle closed.
+            std::size_t c0 = p.first, c1 = p.last;
+            if (p.endCircle > p.firstCircle) {
+                const double tStart =
+                    s_.circles[p.firstCircle].end - s_.circles[p.firstCircle].duration;
+                const double tEnd = s_.circles[p.endCircle - 1].end;
+                while (c0 < p.last && t[c0] < tStart)
+                    ++c0;
+                while (c1 > c0 && t[c1] > tEnd)
+                    --c1;
+            }
+            double lat = 0.0, lon = 0.0;
+            for (std::size_t i = c0; i <= c1; ++i) {
+                lat += fixes[i].lat;
+                lon += fixes[i].lon - fixes[c0].lon;
+            }
+            const double count = static_cast<double>(c1 - c0 + 1);
+            th.lat = lat / count;
+            th.lon = fixes[c0].lon + lon / count;
+            if (th.lon > 180.0) th.lon -= 360.0;
+            if (th.lon < -180.0) th.lon += 360.0;
+            flight.thermals.push_back(th);
+        }
+        double wx = 0.0, wy = 0.0;
+        for (const Circle& c : s_.circles) {
+            wx += c.windX;
+            wy += c.windY;
+        }
+        flight.windCircles = static_cast<int>(s_.circles.size());
+        if (!s_.circles.empty()) {
+            flight.windEast = wx / static_cast<double>(s_.circles.size());
+            flight.windNorth = wy / static_cast<double>(s_.circles.size());
+        }
+    }
+
+    // Full circles in a circling phase: where the heading has turned by 2 pi the air velocity
+    // of the glider is what it was, so the ground track has moved by the wind alone.
+    void findCircles(const Phase& p) {
+        const std::vector<double>& t = s_.t;
+        const std::vector<double>& h = s_.heading;
+        const double direction = h[p.last] >= h[p.first] ? 1.0 : -1.0;
+        double startT = t[p.first], startX = s_.x[p.first], startY = s_.y[p.first];
+        double target = h[p.first] + direction * kFullCircle;
+        for (std::size_t i = p.first + 1; i <= p.last; ++i) {
+            if ((h[i] - target) * direction < 0.0) continue;
+            // Between fix i - 1 and fix i the heading passed the target: interpolate.
+            const double span = h[i] - h[i - 1];
+            const double f = span != 0.0 ? std::clamp((target - h[i - 1]) / span, 0.0, 1.0) : 1.0;
+            const double endT = t[i - 1] + f * (t[i] - t[i - 1]);
+            const double endX = s_.x[i - 1] + f * (s_.x[i] - s_.x[i - 1]);
+            const double endY = s_.y[i - 1] + f * (s_.y[i] - s_.y[i - 1]);
+            const double duration = endT - startT;
+            if (duration >= 8.0 && duration <= 90.0) {
+                const double wx = (endX - startX) / duration, wy = (endY - startY) / duration;
+                if (wx * wx + wy * wy < 30.0 * 30.0) s_.circles.push_back({endT, duration, wx, wy});
+            }
+            startT = endT;
+            startX = endX;
+            startY = endY;
+            target += direction * kFullCircle;
+        }
+    }
+
+    // The vertical speed of the air at each fix: in straight flight the climb plus the sink
+    // at the airspeed, in a thermal the climb over about one circle.
+    void airSpeeds(std::size_t lo, std::size_t hi, Flight& flight) {
+        (void)flight;
+        const std::vector<double>& t = s_.t;
+        std::vector<double>& air = s_.air;
+        Window w(t, lo, hi);
+        Window v(t, lo, hi);
+        std::size_t nextCircle = 0;
+        bool windKnown = false;
+        double windX = 0.0, windY = 0.0;
+        for (std::size_t i = lo; i < hi; ++i) {
+            while (nextCircle < s_.circles.size() && s_.circles[nextCircle].end <= t[i]) {
+                const Circle& c = s_.circles[nextCircle++];
+                if (windKnown) {
+                    windX += kWindWeight * (c.windX - windX);
+                    windY += kWindWeight * (c.windY - windY);
+                } else {
+                    windX = c.windX;
+                    windY = c.windY;
+                    windKnown = true;
+                }
+            }
+            std::size_t a, b;
+            w.at(i, kClimbHalfWindow, a, b);
+            double dt = t[b] - t[a];
+            const double climb = dt > 0.0 ? (s_.alt[b] - s_.alt[a]) / dt : 0.0;
+            v.at(i, kVelocityHalfWindow, a, b);
+            dt = t[b] - t[a];
+            double vx = dt > 0.0 ? (s_.x[b] - s_.x[a]) / dt : 0.0;
+            double vy = dt > 0.0 ? (s_.y[b] - s_.y[a]) / dt : 0.0;
+            vx -= windX;
+            vy -= windY;
+            air[i] = climb + polar_.sinkAt(3.6 * std::sqrt(vx * vx + vy * vy));
+        }
+        for (const Phase& p : s_.phases) {
+            double period = kDefaultCircleSeconds;
+            if (p.endCircle > p.firstCircle) {
+                double sum = 0.0;
+                for (std::size_t c = p.firstCircle; c < p.endCircle; ++c)
+                    sum += s_.circles[c].duration;
+                period =
+                    std::clamp(sum / static_cast<double>(p.endCircle - p.firstCircle), 10.0, 60.0);
+            }
+            Window tw(t, p.first, p.last + 1);
+            for (std::size_t i = p.first; i <= p.last; ++i) {
+                std::size_t a, b;
+                tw.at(i, period / 2.0, a, b);
+                const double dt = t[b] - t[a];
+                air[i] = dt > 0.0 ? (s_.alt[b] - s_.alt[a]) / dt : 0.0;
+            }
+        }
+    }
+
+    // One sample per fix interval, at its middle, with the mean of the two ends.
+    void samples(std::size_t lo, std::size_t hi, Flight& flight) {
+        const std::vector<Fix>& fixes = s_.log.fixes;
+        flight.air.reserve(hi - lo);
+        for (std::size_t i = lo + 1; i < hi; ++i) {
+            const Fix& p = fixes[i - 1];
+            const Fix& f = fixes[i];
+            AirSample sample;
+            sample.lat = 0.5 * (p.lat + f.lat);
+            sample.lon = std::abs(f.lon - p.lon) > 180.0 ? f.lon : 0.5 * (p.lon + f.lon);
+            sample.seconds = s_.t[i] - s_.t[i - 1];
+            sample.airVz = 0.5 * (s_.air[i - 1] + s_.air[i]);
+            flight.air.push_back(sample);
+        }
+    }
+
+    Scratch& s_;
+    const Polar& polar_;
+    bool everMoved_ = false;
+};
+
+} // namespace
+
+LogAnalysis AnalyseLog(std::string_view bytes, const Polar& polar) {
+    thread_local Scratch scratch;
+    LogAnalysis out;
+    ReadIgc(bytes, scratch.log);
+    out.fixes = scratch.log.records;
+    out.problems = scratch.log.problems;
+    if (!scratch.log.skipped.empty()) {
+        out.skipped = scratch.log.skipped;
+        return out;
+    }
+    Analyser analyser(scratch, polar);
+    analyser.run(out);
+    if (out.flights.empty()) {
+        out.skipped = analyser.everMoved() ? "no flight: no stretch of movement lasts a minute"
+                                           : "no flight: the fixes never move";
+    }
+    return out;
+}
+
+} // namespace flightlog

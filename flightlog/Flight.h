@@ -1,0 +1,52 @@
+#pragma once
+// What the analysis of one flight log hands on to the map builder. Standard C++ only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace flightlog {
+
+// Seconds since 1970-01-01 00:00 UTC.
+using UtcSeconds = std::int64_t;
+
+// A stretch of the track in the air with the vertical speed of the air estimated over it: the
+// builder adds `seconds` and `seconds * airVz` into the cell at (lat, lon).
+struct AirSample {
+    double lat = 0.0; // degrees, north positive
+    double lon = 0.0; // degrees, east positive
+    double seconds = 0.0;
+    double airVz = 0.0; // m/s, up positive
+};
+
+struct Thermal {
+    UtcSeconds start = 0;
+    UtcSeconds end = 0;
+    double lat = 0.0; // centre, degrees
+    double lon = 0.0;
+    double climb = 0.0; // mean climb of the glider, m/s
+    double gain = 0.0;  // height gained, m
+};
+
+// One flight: from take-off to landing.
+struct Flight {
+    UtcSeconds takeoff = 0;
+    UtcSeconds landing = 0;
+    std::vector<AirSample> air;
+    std::vector<Thermal> thermals;
+    // Identifies the flight whatever the log's file name: the same fixes give the same value.
+    std::uint64_t fingerprint = 0;
+    // The wind found from the drift of full circles, averaged over the flight: the velocity of
+    // the air mass in m/s towards east and north; windCircles = 0 when none was found.
+    double windEast = 0.0;
+    double windNorth = 0.0;
+    int windCircles = 0;
+};
+
+// Something in a log that was skipped or could not be used; line 0 speaks of the whole log.
+struct LogProblem {
+    int line = 0;
+    std::string reason;
+};
+
+} // namespace flightlog
