@@ -1,0 +1,137 @@
+#include "mapbuild/Accumulator.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <stdexcept>
+
+namespace mapbuild {
+
+namespace {
+
+// Beyond any real air movement; keeps every product far inside 64 bits.
+constexpr double kMaxAirVz = 100.0;
+
+// floor(a / b) for b > 0.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+int FloorLog2(std::uint64_t x) {
+    return x == 0 ? -1 : static_cast<int>(std::bit_width(x)) - 1;
+}
+
+} // namespace
+
+void AddSample(std::vector<CellContribution>& cells, std::int32_t cell, double seconds,
+               double airVz) {
+    if (!std::isfinite(seconds) || !std::isfinite(airVz) || seconds <= 0.0) return;
+    // Each sample is rounded on its own, so its integer value does not depend on what else
+    // is summed with it.
+    const std::int64_t ms = std::llround(std::min(seconds, 1.0e6) * 1000.0);
+    if (ms <= 0) return;
+    const std::int64_t mmPerS = std::llround(std::clamp(airVz, -kMaxAirVz, kMaxAirVz) * 1000.0);
+    cells.push_back({cell, ms, mmPerS * ms});
+}
+
+void Normalise(std::vector<CellContribution>& cells) {
+    std::sort(cells.begin(), cells.end(),
+              [](const CellContribution& a, const CellContribution& b) { return a.cell < b.cell; });
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (out > 0 && cells[out - 1].cell == cells[i].cell) {
+            cells[out - 1].ms += cells[i].ms;
+            cells[out - 1].vzMs += cells[i].vzMs;
+        } else {
+            cells[out++] = cells[i];
+        }
+    }
+    cells.resize(out);
+}
+
+int ClimbClass(const CellSum& s) {
+    if (s.ms <= 0) return 0;
+    // v / 0.5 m/s = vzMs / ms / 500 (mm/s), floored exactly in integers.
+    const std::int64_t steps = FloorDiv(s.vzMs, s.ms * 500);
+    return static_cast<int>(std::clamp<std::int64_t>(7 + steps, 0, 15));
+}
+
+int TimeInformation(const CellSum& s) {
+    if (s.ms <= 0) return 0;
+    const auto tenSeconds = static_cast<std::uint64_t>(s.ms / 10000);
+    const int timePart = std::min(7, FloorLog2(1 + tenSeconds));
+    const auto n = static_cast<std::uint64_t>(std::max(1, s.flights));
+    const int flightPart = std::min(7, FloorLog2(n * n)); // floor(2 log2 n)
+    return 1 + timePart + flightPart;
+}
+
+std::uint8_t CellByte(const CellSum& s) {
+    const int ti = TimeInformation(s);
+    if (ti == 0) return 0;
+    return static_cast<std::uint8_t>(ClimbClass(s) * 16 + ti);
+}
+
+Accumulator::Accumulator(bool keepCells)
+    : keepCells_(keepCells), grid_(static_cast<std::size_t>(kCellCount)) {}
+
+void Accumulator::addCells(const std::vector<CellContribution>& cells, int sign) {
+    for (const CellContribution& c : cells) {
+        if (c.cell < 0 || c.cell >= kCellCount) continue;
+        CellSum& s = grid_[static_cast<std::size_t>(c.cell)];
+        s.ms += sign * c.ms;
+        s.vzMs += sign * c.vzMs;
+        s.flights += sign;
+    }
+}
+
+bool Accumulator::add(FlightCells flight) {
+    if (contains(flight.fingerprint)) return false;
+    Normalise(flight.cells);
+    addCells(flight.cells, +1);
+    flights_[flight.fingerprint] = {flight.takeoff, flight.landing, flight.thermals};
+    if (keepCells_) cells_[flight.fingerprint] = std::move(flight.cells);
+    return true;
+}
+
+void Accumulator::merge(const Accumulator& other) {
+    // Flights already in are taken out of other's sums again before they are added.
+    std::vector<const std::vector<CellContribution>*> twice;
+    for (const auto& [fp, meta] : other.flights_) {
+        if (!contains(fp)) continue;
+        auto mine = cells_.find(fp);
+        auto theirs = other.cells_.find(fp);
+        if (mine != cells_.end())
+            twice.push_back(&mine->second);
+        else if (theirs != other.cells_.end())
+            twice.push_back(&theirs->second);
+        else
+            throw std::invalid_argument("a flight in both accumulators has no cells kept");
+    }
+    for (std::size_t i = 0; i < grid_.size(); ++i) {
+        grid_[i].ms += other.grid_[i].ms;
+        grid_[i].vzMs += other.grid_[i].vzMs;
+        grid_[i].flights += other.grid_[i].flights;
+    }
+    for (const auto* cells : twice)
+        addCells(*cells, -1);
+    for (const auto& [fp, meta] : other.flights_) {
+        if (!flights_.emplace(fp, meta).second) continue;
+        if (!keepCells_) continue;
+        auto theirs = other.cells_.find(fp);
+        if (theirs != other.cells_.end()) cells_[fp] = theirs->second;
+    }
+}
+
+std::int64_t Accumulator::observedCells() const {
+    return std::count_if(grid_.begin(), grid_.end(), [](const CellSum& s) { return s.ms > 0; });
+}
+
+std::vector<std::uint8_t> Accumulator::gridBytes() const {
+    std::vector<std::uint8_t> out(grid_.size());
+    for (std::size_t i = 0; i < grid_.size(); ++i)
+        out[i] = CellByte(grid_[i]);
+    return out;
+}
+
+} // namespace mapbuild

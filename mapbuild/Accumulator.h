@@ -1,0 +1,94 @@
+#pragma once
+// Seconds observed and time-weighted vertical speed of the air over the 1200 x 1200 cells of a
+// map, each flight counted once. Every sum is an integer (milliseconds, and mm/s times ms), so
+// adding flights in any order, in any number of accumulators combined in any grouping, gives
+// the same sums to the bit. Standard C++ only.
+
+#include "mapfile/MapFormat.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace mapbuild {
+
+inline constexpr int kCellCount = mapfile::kGridSize * mapfile::kGridSize;
+
+// What one flight adds to one cell.
+struct CellContribution {
+    std::int32_t cell = 0; // row * 1200 + col
+    std::int64_t ms = 0;   // milliseconds observed
+    std::int64_t vzMs = 0; // vertical speed in mm/s times milliseconds
+    friend bool operator==(const CellContribution&, const CellContribution&) = default;
+};
+
+// One flight's part of a map: the cells it observed (sorted by cell, each once).
+struct FlightCells {
+    std::uint64_t fingerprint = 0;
+    std::int64_t takeoff = 0; // UTC seconds
+    std::int64_t landing = 0;
+    std::int32_t thermals = 0;
+    std::vector<CellContribution> cells;
+};
+
+// Adds one timed sample to a list of contributions; Normalise sorts them and sums each cell's.
+void AddSample(std::vector<CellContribution>& cells, std::int32_t cell, double seconds,
+               double airVz);
+void Normalise(std::vector<CellContribution>& cells);
+
+struct CellSum {
+    std::int64_t ms = 0;
+    std::int64_t vzMs = 0;
+    std::int32_t flights = 0; // flights that observed the cell
+};
+
+// Climb class: 7 + floor(v / 0.5 m/s), limited to 0..15, of the time-weighted mean v.
+int ClimbClass(const CellSum& s);
+// Time information: 0 without observation, else
+// 1 + min(7, floor(log2(1 + seconds / 10))) + min(7, floor(2 * log2(flights))).
+int TimeInformation(const CellSum& s);
+// The grid byte of a cell: class in the high nibble, time information in the low one.
+std::uint8_t CellByte(const CellSum& s);
+
+struct FlightMeta {
+    std::int64_t takeoff = 0;
+    std::int64_t landing = 0;
+    std::int32_t thermals = 0;
+    friend bool operator==(const FlightMeta&, const FlightMeta&) = default;
+};
+
+class Accumulator {
+public:
+    // keepCells: remember each flight's cells, so that the accumulator can be written as a
+    // partial and a flight met again elsewhere can be taken out of a merge.
+    explicit Accumulator(bool keepCells = false);
+
+    // Adds a flight unless one with its fingerprint is already in. Returns whether it was
+    // added.
+    bool add(FlightCells flight);
+    // Adds everything of other that is not already in; flights in both count once. A flight
+    // in both must have its cells kept in at least one of the two.
+    void merge(const Accumulator& other);
+
+    bool contains(std::uint64_t fingerprint) const { return flights_.count(fingerprint) != 0; }
+    const std::map<std::uint64_t, FlightMeta>& flights() const { return flights_; }
+    // Only with keepCells.
+    const std::map<std::uint64_t, std::vector<CellContribution>>& flightCells() const {
+        return cells_;
+    }
+    bool keepsCells() const { return keepCells_; }
+
+    const CellSum& cell(int index) const { return grid_[static_cast<std::size_t>(index)]; }
+    std::int64_t observedCells() const;
+    // The 1200 x 1200 grid bytes, row by row.
+    std::vector<std::uint8_t> gridBytes() const;
+
+private:
+    void addCells(const std::vector<CellContribution>& cells, int sign);
+    bool keepCells_;
+    std::vector<CellSum> grid_;
+    std::map<std::uint64_t, FlightMeta> flights_;
+    std::map<std::uint64_t, std::vector<CellContribution>> cells_;
+};
+
+} // namespace mapbuild

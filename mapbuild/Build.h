@@ -1,0 +1,73 @@
+#pragma once
+// Building a map from flight logs: every log analysed on its own (one log in memory per
+// thread), each flight's samples added into the 250 m cells, flights counted once by their
+// fingerprint, the threads' accumulators combined by the accumulator's one merge. Standard
+// C++ only.
+
+#include "flightlog/Flight.h"
+#include "flightlog/Polar.h"
+#include "mapbuild/Accumulator.h"
+#include "mapbuild/Cup.h"
+#include "mapbuild/Placement.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mapbuild {
+
+// Files named, with folders searched (recursively, in name order) for *.igc in any case.
+// Names that are neither are kept, so that reading them reports the problem.
+std::vector<std::string> ExpandLogArguments(const std::vector<std::string>& args);
+
+// Polar as written in the information text and in partials: "80 km/h 0.63 m/s, ...".
+std::string DescribePolar(const flightlog::Polar& polar);
+
+struct BuildOptions {
+    std::vector<std::string> logs;
+    std::optional<std::pair<double, double>> centre; // without it: the square with most time
+    flightlog::Polar polar = flightlog::DefaultPolar();
+    unsigned jobs = 1;
+    bool keepCells = false; // for writing a partial
+    // Fraction of the work done, 0 to 1, called now and then from the calling thread.
+    std::function<void(double)> progress;
+};
+
+struct LogReport {
+    std::string path;
+    std::int64_t bytes = 0;
+    std::int64_t fixes = 0;
+    int flights = 0;                             // flights found in the log
+    std::string skipped;                         // why the whole log gave nothing
+    std::vector<flightlog::LogProblem> problems; // from the reader and the analysis
+    std::vector<std::string> notes;              // about its flights (skipped, duplicates)
+};
+
+struct ThermalRow {
+    std::size_t log = 0; // index into BuildResult::logs
+    int flight = 0;      // 1-based within the log
+    flightlog::Thermal thermal;
+};
+
+struct BuildResult {
+    std::optional<Placement> placement;
+    std::string error; // set when no placement could be found
+    Accumulator acc;
+    std::vector<LogReport> logs;
+    std::vector<ThermalRow> thermals; // of the flights counted, each flight once, in log order
+    std::int64_t fixes = 0;
+    std::int64_t flightsFound = 0;
+    std::int64_t duplicates = 0;     // flights met again (same fingerprint)
+    std::int64_t skippedFlights = 0; // south of the equator or west of Greenwich
+    std::int64_t offMapFlights = 0;  // no part of them on the map
+    std::int64_t partlyOffFlights = 0;
+    std::int64_t offMapMs = 0; // time of flights dropped because it lay off the map
+
+    explicit BuildResult(bool keepCells) : acc(keepCells) {}
+};
+
+BuildResult BuildFromLogs(const BuildOptions& options);
+
+} // namespace mapbuild

@@ -1,0 +1,49 @@
+#pragma once
+// The parts of a built map besides its grid: the airport list, the information text, the
+// assembled file, and writing a file so that an existing one is never left half-written.
+// Standard C++ only.
+
+#include "mapbuild/Cup.h"
+#include "mapbuild/Placement.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mapbuild {
+
+struct AirportList {
+    std::string text; // "col row" lines and the end line "0 0", from offset 100
+    int written = 0;
+    int notAirfields = 0;           // waypoints of other styles
+    int outside = 0;                // airfields off the map
+    int inColumnZero = 0;           // airfields in column 0, which the list cannot hold
+    int sameCell = 0;               // airfields in a cell already listed
+    int leftOut = 0;                // airfields that did not fit in the room
+    std::vector<std::string> notes; // sentences for the summary
+};
+
+// Airfields (styles 2, 4, 5) in their nearest cells, the nearest to the map's centre first,
+// as many as fit with the end line in the 700 bytes of the list.
+AirportList MakeAirportList(const std::vector<Waypoint>& waypoints, const Placement& p);
+
+// "Built from N flights, DATE to DATE, polar ..." cut to 200 characters.
+std::string MakeInfoText(std::int64_t flights, std::int64_t firstTakeoff, std::int64_t lastTakeoff,
+                         const std::string& polar);
+
+// "YYYY-MM-DD" and "YYYY-MM-DDTHH:MM:SSZ" of UTC seconds.
+std::string UtcDate(std::int64_t utcSeconds);
+std::string UtcDateTime(std::int64_t utcSeconds);
+
+// The complete map file: header, airport list and information text (zero-padded) and the
+// 1200 x 1200 grid bytes.
+std::vector<std::uint8_t> AssembleMap(const std::string& header, const std::string& airports,
+                                      const std::string& info,
+                                      const std::vector<std::uint8_t>& grid);
+
+// Writes to a temporary file beside path and renames it over path. False with error naming
+// the file and the reason.
+bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
+                         std::string& error);
+
+} // namespace mapbuild

@@ -1,0 +1,221 @@
+#include "mapbuild/Placement.h"
+
+#include "mapfile/Geo.h"
+#include "mapfile/MapFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <vector>
+
+namespace mapbuild {
+
+namespace {
+
+constexpr double kWgs84A = 6378137.0;
+constexpr double kWgs84F = 1.0 / 298.257223563;
+constexpr double kWgs84E2 = kWgs84F * (2.0 - kWgs84F);
+constexpr double kRadiansPerMinute = std::numbers::pi / 180.0 / 60.0;
+
+constexpr int kCentreCell = mapfile::kGridSize / 2;
+constexpr int kLastCell = mapfile::kGridSize - 1;
+constexpr double kHalfSpanMetres = kCentreCell * mapfile::kCellMetres;
+
+constexpr int kBinsPerDegree = 20;
+// The dense table of the square search is kept below this many bins; wider spreads of data
+// are searched on coarser bins.
+constexpr std::int64_t kMaxSearchBins = 4'000'000;
+
+double SinSq(double latDegrees) {
+    const double s = std::sin(latDegrees * std::numbers::pi / 180.0);
+    return s * s;
+}
+
+std::int64_t Key(std::int64_t latBin, std::int64_t lonBin) {
+    return latBin * 100000 + lonBin;
+}
+
+} // namespace
+
+double MetresPerMinuteLatitude(double latDegrees) {
+    const double w = 1.0 - kWgs84E2 * SinSq(latDegrees);
+    const double meridional = kWgs84A * (1.0 - kWgs84E2) / (w * std::sqrt(w));
+    return meridional * kRadiansPerMinute;
+}
+
+double MetresPerMinuteLongitude(double latDegrees) {
+    const double normal = kWgs84A / std::sqrt(1.0 - kWgs84E2 * SinSq(latDegrees));
+    return normal * std::cos(latDegrees * std::numbers::pi / 180.0) * kRadiansPerMinute;
+}
+
+std::string SixCharacters(double value) {
+    char buf[64];
+    for (int decimals = 5; decimals >= 0; --decimals) {
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+        if (std::string(buf).size() <= 6) return buf;
+    }
+    std::snprintf(buf, sizeof buf, "%.0f", value);
+    return std::string(buf).substr(0, 6);
+}
+
+std::optional<Placement> PlaceMap(double centreLat, double centreLon, std::string& error) {
+    if (!std::isfinite(centreLat) || !std::isfinite(centreLon) || centreLat < 0.0 ||
+        centreLat > 90.0 || centreLon < 0.0 || centreLon > 180.0) {
+        error = "the map format holds northern latitudes and eastern longitudes only (0 to 90 "
+                "and 0 to 180 degrees)";
+        return std::nullopt;
+    }
+    // Near the pole a minute of longitude is too short to be written in six characters with
+    // any precision; the square is kept south of it.
+    Placement p;
+    double lat = std::min(centreLat, 85.0);
+    if (lat != centreLat) p.note = "the centre was moved south to 85 degrees";
+    p.latScaleText = SixCharacters(MetresPerMinuteLatitude(lat));
+    p.lonScaleText = SixCharacters(MetresPerMinuteLongitude(lat));
+
+    // The scale factors are taken back from their text as the viewer reads them, so that
+    // every cell is placed by exactly the numbers the viewer will use.
+    const std::string scales = "0 0 0 0 0 " + p.latScaleText + " " + p.lonScaleText;
+    auto in = mapfile::TextModeStream::FromBytes(
+        reinterpret_cast<const std::uint8_t*>(scales.data()), scales.size());
+    mapfile::TMapHeader h;
+    mapfile::ScanHeader(in, h);
+    const double latMin = kHalfSpanMetres / h.LatMetresPerMin; // minutes to the centre row
+    const double lonMin = kHalfSpanMetres / h.LonMetresPerMin;
+    const double latSpan = kLastCell * mapfile::kCellMetres / h.LatMetresPerMin;
+    const double lonSpan = kLastCell * mapfile::kCellMetres / h.LonMetresPerMin;
+
+    std::int64_t north = std::llround(lat * 60.0 + latMin);
+    std::int64_t west = std::llround(centreLon * 60.0 - lonMin);
+    const auto southmost = static_cast<std::int64_t>(std::ceil(latSpan));
+    const auto eastmost = static_cast<std::int64_t>(std::floor(180 * 60 - lonSpan));
+    if (north < southmost) {
+        north = southmost;
+        p.note = "the square was moved north to stay north of the equator";
+    } else if (north > 90 * 60) {
+        north = 90 * 60;
+        p.note = "the square was moved south to end at the pole";
+    }
+    if (west < 0) {
+        west = 0;
+        p.note = "the square was moved east to start at the Greenwich meridian";
+    } else if (west > eastmost) {
+        west = eastmost;
+        p.note = "the square was moved west to end at 180 degrees east";
+    }
+    h.OriginLatDeg = static_cast<std::int32_t>(north / 60);
+    h.OriginLatMin = static_cast<std::int32_t>(north % 60);
+    h.OriginLonDeg = static_cast<std::int32_t>(west / 60);
+    h.OriginLonMin = static_cast<std::int32_t>(west % 60);
+    p.header = h;
+    return p;
+}
+
+std::string HeaderText(const Placement& p, int airportFlag) {
+    const auto& h = p.header;
+    return std::to_string(airportFlag) + " " + std::to_string(h.OriginLatDeg) + " " +
+           std::to_string(h.OriginLatMin) + " " + std::to_string(h.OriginLonDeg) + " " +
+           std::to_string(h.OriginLonMin) + " " + p.latScaleText + " " + p.lonScaleText + "\n";
+}
+
+std::optional<Placement> ParsePlacement(const std::string& headerText) {
+    std::vector<std::string> tokens;
+    std::size_t i = 0;
+    while (i < headerText.size()) {
+        while (i < headerText.size() && std::isspace(static_cast<unsigned char>(headerText[i])))
+            ++i;
+        const std::size_t start = i;
+        while (i < headerText.size() && !std::isspace(static_cast<unsigned char>(headerText[i])))
+            ++i;
+        if (i > start) tokens.push_back(headerText.substr(start, i - start));
+    }
+    if (tokens.size() != 7 || tokens[5].size() > 6 || tokens[6].size() > 6) return std::nullopt;
+    Placement p;
+    auto in = mapfile::TextModeStream::FromBytes(
+        reinterpret_cast<const std::uint8_t*>(headerText.data()), headerText.size());
+    if (mapfile::ScanHeader(in, p.header) != 7 || !mapfile::IsGeoreferenced(p.header))
+        return std::nullopt;
+    p.header.AirportFlag = 0;
+    p.latScaleText = tokens[5];
+    p.lonScaleText = tokens[6];
+    if (HeaderText(p, 0) != headerText) return std::nullopt;
+    return p;
+}
+
+bool CellOf(const mapfile::TMapHeader& h, double lat, double lon, int& row, int& col) {
+    if (!mapfile::IsGeoreferenced(h)) return false;
+    const double r = std::round(mapfile::LatitudeRow(h, lat));
+    const double c = std::round(mapfile::LongitudeCol(h, lon));
+    if (!(r >= 0.0 && r <= kLastCell && c >= 0.0 && c <= kLastCell)) return false;
+    row = static_cast<int>(r);
+    col = static_cast<int>(c);
+    return true;
+}
+
+void CoarseHistogram::add(double lat, double lon, std::int64_t ms) {
+    if (!(lat >= 0.0 && lat <= 90.0 && lon >= 0.0 && lon <= 180.0) || ms <= 0) return;
+    const auto latBin = static_cast<std::int64_t>(std::floor(lat * kBinsPerDegree));
+    const auto lonBin = static_cast<std::int64_t>(std::floor(lon * kBinsPerDegree));
+    bins_[Key(latBin, lonBin)] += ms;
+}
+
+void CoarseHistogram::merge(const CoarseHistogram& other) {
+    for (const auto& [key, ms] : other.bins_)
+        bins_[key] += ms;
+}
+
+std::optional<std::pair<double, double>> CoarseHistogram::bestCentre() const {
+    if (bins_.empty()) return std::nullopt;
+    std::int64_t latLo = INT64_MAX, latHi = INT64_MIN, lonLo = INT64_MAX, lonHi = INT64_MIN;
+    for (const auto& [key, ms] : bins_) {
+        latLo = std::min(latLo, key / 100000);
+        latHi = std::max(latHi, key / 100000);
+        lonLo = std::min(lonLo, key % 100000);
+        lonHi = std::max(lonHi, key % 100000);
+    }
+    // Coarsen until the dense table is small enough.
+    std::int64_t factor = 1;
+    while ((latHi / factor - latLo / factor + 1) * (lonHi / factor - lonLo / factor + 1) >
+           kMaxSearchBins)
+        factor *= 2;
+    const std::int64_t r0 = latLo / factor, c0 = lonLo / factor;
+    const std::int64_t rows = latHi / factor - r0 + 1, cols = lonHi / factor - c0 + 1;
+    // Prefix sums with a zero border: sum of rows [a, b) and cols [c, d).
+    std::vector<std::int64_t> pre(static_cast<std::size_t>((rows + 1) * (cols + 1)), 0);
+    auto at = [&](std::int64_t r, std::int64_t c) -> std::int64_t& {
+        return pre[static_cast<std::size_t>(r * (cols + 1) + c)];
+    };
+    for (const auto& [key, ms] : bins_)
+        at(key / 100000 / factor - r0 + 1, key % 100000 / factor - c0 + 1) += ms;
+    for (std::int64_t r = 1; r <= rows; ++r)
+        for (std::int64_t c = 1; c <= cols; ++c)
+            at(r, c) += at(r - 1, c) + at(r, c - 1) - at(r - 1, c - 1);
+
+    const double binDegrees = static_cast<double>(factor) / kBinsPerDegree;
+    std::int64_t best = -1;
+    std::pair<double, double> centre{};
+    for (std::int64_t r = 0; r < rows; ++r) {
+        const double lat = (static_cast<double>(r0 + r) + 0.5) * binDegrees;
+        const auto hr = static_cast<std::int64_t>(
+            std::floor(kHalfSpanMetres / MetresPerMinuteLatitude(lat) / 60.0 / binDegrees));
+        const double lonPerMin = std::max(MetresPerMinuteLongitude(lat), 1.0);
+        const auto hc =
+            static_cast<std::int64_t>(std::floor(kHalfSpanMetres / lonPerMin / 60.0 / binDegrees));
+        const std::int64_t a = std::max<std::int64_t>(0, r - hr);
+        const std::int64_t b = std::min(rows, r + hr + 1);
+        for (std::int64_t c = 0; c < cols; ++c) {
+            const std::int64_t lo = std::max<std::int64_t>(0, c - hc);
+            const std::int64_t hi = std::min(cols, c + hc + 1);
+            const std::int64_t sum = at(b, hi) - at(a, hi) - at(b, lo) + at(a, lo);
+            if (sum > best) {
+                best = sum;
+                centre = {lat, (static_cast<double>(c0 + c) + 0.5) * binDegrees};
+            }
+        }
+    }
+    return centre;
+}
+
+} // namespace mapbuild
