@@ -1,0 +1,55 @@
+#pragma once
+// The map's own reckoning of positions, continuous: row r and column c of the grid lie
+// r * 250 / LatMetresPerMin minutes of latitude south and c * 250 / LonMetresPerMin minutes of
+// longitude east of the origin. The centre readout truncates this model to whole seconds; the
+// builder and the exports use it as it is, so that a fix, a pixel and a waypoint all agree
+// with what the viewer shows. Standard C++ only.
+
+#include "mapfile/MapFormat.h"
+
+#include <cmath>
+
+namespace mapfile {
+
+inline constexpr double kCellMetres = 250.0;
+
+// Degrees (north, east) of the origin, row 0 and column 0.
+inline double OriginLatDegrees(const TMapHeader& h) {
+    return h.OriginLatDeg + h.OriginLatMin / 60.0;
+}
+inline double OriginLonDegrees(const TMapHeader& h) {
+    return h.OriginLonDeg + h.OriginLonMin / 60.0;
+}
+
+// True when both scale factors are finite and positive: only then does the header place the
+// grid on the ground.
+inline bool IsGeoreferenced(const TMapHeader& h) {
+    return std::isfinite(h.LatMetresPerMin) && std::isfinite(h.LonMetresPerMin) &&
+           h.LatMetresPerMin > 0.0f && h.LonMetresPerMin > 0.0f;
+}
+
+// Degrees of latitude per row and of longitude per column.
+inline double RowStepDegrees(const TMapHeader& h) {
+    return kCellMetres / static_cast<double>(h.LatMetresPerMin) / 60.0;
+}
+inline double ColStepDegrees(const TMapHeader& h) {
+    return kCellMetres / static_cast<double>(h.LonMetresPerMin) / 60.0;
+}
+
+// Position of a (fractional) grid row and column.
+inline double RowLatitude(const TMapHeader& h, double row) {
+    return OriginLatDegrees(h) - row * RowStepDegrees(h);
+}
+inline double ColLongitude(const TMapHeader& h, double col) {
+    return OriginLonDegrees(h) + col * ColStepDegrees(h);
+}
+
+// Fractional grid row and column of a position; the nearest cell is the rounded value.
+inline double LatitudeRow(const TMapHeader& h, double lat) {
+    return (OriginLatDegrees(h) - lat) / RowStepDegrees(h);
+}
+inline double LongitudeCol(const TMapHeader& h, double lon) {
+    return (lon - OriginLonDegrees(h)) / ColStepDegrees(h);
+}
+
+} // namespace mapfile
