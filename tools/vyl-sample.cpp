@@ -1,162 +1,143 @@
-// vyl-sample: writes demo thermal maps. Everything follows from the seed: a synthetic terrain
-// of hills and ridges, thermals strongest on sun-facing slopes, weak over valleys and lakes,
-// patches without data, varying time information, and airports on flat ground.
-#include "mapfile/MapBuilder.h"
+// vyl-sample: writes demo thermal maps and, if asked, IGC logs of simulated flights over the
+// same synthetic landscape. Everything follows from the seed: terrain of hills and ridges,
+// thermals strongest on sun-facing slopes, weak over valleys and lakes, patches without data,
+// varying time information, airports on flat ground, and gliders that take off there, glide
+// between the thermals, circle in them and land.
+#include "tools/sim/FlightSim.h"
+#include "tools/sim/Landscape.h"
 
-#include <algorithm>
-#include <cmath>
+#include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <vector>
 
 namespace {
 
-std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
-    std::uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    h ^= h >> 15;
-    return h;
+const char* const kUsage =
+    "usage: vyl-sample [--seed N] [--dir DIR] [--flights N] [--igc-dir DIR]\n"
+    "Writes two demo maps from a synthetic landscape into DIR (default: the current folder):\n"
+    "  demo-ridges.vyl (with airports) and demo-lakes.vyl (without).\n"
+    "  --seed N       the landscape and the flights follow from N (default 1)\n"
+    "  --dir DIR      folder for the maps\n"
+    "  --flights N    also write N simulated glider flights over the ridge landscape as IGC\n"
+    "                 logs flight-001.igc ..., with simulated-thermals.csv listing every climb\n"
+    "                 flown (the columns of vyl-build --thermals)\n"
+    "  --igc-dir DIR  folder for the logs (default DIR/flights)\n"
+    "The maps depend on the seed only, never on the flights.\n";
+
+bool ParseCount(const char* text, std::uint32_t& out) {
+    const char* end = text + std::strlen(text);
+    const auto [ptr, ec] = std::from_chars(text, end, out);
+    return ec == std::errc() && ptr == end && ptr != text;
 }
 
-double Lattice(int x, int y, std::uint32_t seed) {
-    return Hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), seed) / 4294967295.0;
-}
-
-// Smooth value noise in [0, 1].
-double Noise(double x, double y, std::uint32_t seed) {
-    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-    const double fx = x - x0, fy = y - y0;
-    const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-    const double a = Lattice(x0, y0, seed), b = Lattice(x0 + 1, y0, seed);
-    const double c = Lattice(x0, y0 + 1, seed), d = Lattice(x0 + 1, y0 + 1, seed);
-    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
-}
-
-double Fractal(double x, double y, std::uint32_t seed, int octaves) {
-    double sum = 0, amp = 1, norm = 0;
-    for (int o = 0; o < octaves; ++o) {
-        sum += amp * Noise(x, y, seed + static_cast<std::uint32_t>(o) * 101u);
-        norm += amp;
-        amp *= 0.5;
-        x *= 2.03;
-        y *= 2.03;
+bool WriteText(const std::filesystem::path& path, const std::string& text, std::string& error) {
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    if (!f) {
+        error = "cannot write " + path.string() + ": " + std::strerror(errno);
+        return false;
     }
-    return sum / norm;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const int writeErrno = errno;
+    if (std::fclose(f) != 0 || !written) {
+        error =
+            "cannot write " + path.string() + ": " + std::strerror(written ? errno : writeErrno);
+        return false;
+    }
+    return true;
 }
 
-struct Terrain {
-    std::vector<float> height; // 0..1 per cell
-    double ridges;             // how much ridge structure the landscape has
-    std::uint32_t seed;
-
-    Terrain(std::uint32_t s, double ridgeWeight) : height(1200 * 1200), ridges(ridgeWeight), seed(s) {
-        for (int r = 0; r < 1200; ++r)
-            for (int c = 0; c < 1200; ++c) {
-                const double base = Fractal(c / 220.0, r / 220.0, seed, 5);
-                // Ridges: folded noise stretched along a slanting direction.
-                const double u = (c * 0.8 + r * 0.6) / 90.0, v = (r * 0.8 - c * 0.6) / 300.0;
-                const double ridge = 1.0 - std::abs(2.0 * Fractal(u, v, seed + 7u, 3) - 1.0);
-                height[static_cast<std::size_t>(r) * 1200 + c] =
-                    static_cast<float>((1.0 - ridges) * base + ridges * ridge * ridge);
-            }
-    }
-    double at(int r, int c) const {
-        r = std::clamp(r, 0, 1199);
-        c = std::clamp(c, 0, 1199);
-        return height[static_cast<std::size_t>(r) * 1200 + c];
-    }
-};
-
-std::uint8_t Cell(const Terrain& t, int r, int c, double lakeLevel) {
-    const double h = t.at(r, c);
-    // Sun from the south: a slope that rises towards the north faces it.
-    const double southFacing = std::clamp((t.at(r - 3, c) - t.at(r + 3, c)) * 30.0, -2.0, 1.6);
-    const double westFacing = (t.at(r, c + 3) - t.at(r, c - 3)) * 15.0; // afternoon sun
-    const double coverage = Fractal(c / 60.0, r / 60.0, t.seed + 31u, 3);
-    if (coverage < 0.40) return 0; // no observations here
-    if (h < lakeLevel) return static_cast<std::uint8_t>((2 << 4) | 3); // cold lake air
-    double strength = 5.5 + 6.0 * (h - lakeLevel) + 3.0 * southFacing + westFacing;
-    strength += 2.0 * (Fractal(c / 18.0, r / 18.0, t.seed + 53u, 2) - 0.5); // thermal cells
-    const int climb = std::clamp(static_cast<int>(std::lround(strength)), 0, 15);
-    const int weight = std::clamp(static_cast<int>(1 + 15 * coverage * coverage), 1, 15);
-    return static_cast<std::uint8_t>(climb << 4 | weight);
-}
-
-bool WriteMap(const std::filesystem::path& path, std::uint32_t seed, double ridges,
-              bool withAirports, const std::string& header, const std::string& info) {
-    const Terrain terrain(seed, ridges);
-    const double lakeLevel = 0.3;
-    mapfile::MapBuilder b;
-    b.header = header;
-    b.info = info;
-    b.cell = [&](int r, int c) { return Cell(terrain, r, c, lakeLevel); };
-    if (withAirports) {
-        // Airports on low, flat ground clear of the lakes, spread over the map.
-        std::string list;
-        for (int k = 0; k < 9; ++k) {
-            int bestR = 0, bestC = 0;
-            double best = 1e9;
-            for (int tries = 0; tries < 400; ++tries) {
-                const int r = 150 + static_cast<int>(Hash(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(tries), seed) % 900);
-                const int c = 150 + static_cast<int>(Hash(static_cast<std::uint32_t>(tries), static_cast<std::uint32_t>(k) + 77u, seed) % 900);
-                const double h = terrain.at(r, c);
-                const double slope = std::abs(terrain.at(r - 2, c) - terrain.at(r + 2, c)) +
-                                     std::abs(terrain.at(r, c - 2) - terrain.at(r, c + 2));
-                const double score = slope * 20 + std::abs(h - (lakeLevel + 0.12));
-                if (h > lakeLevel + 0.02 && score < best) {
-                    best = score;
-                    bestR = r;
-                    bestC = c;
-                }
-            }
-            list += std::to_string(bestC) + " " + std::to_string(bestR) + "\r\n";
-        }
-        b.airports = list + "0 0\r\n";
-    }
-    return b.write(path.string());
+std::string IsoUtc(std::int64_t t) {
+    const std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    gmtime_r(&tt, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::uint32_t seed = 1;
-    std::filesystem::path dir = ".";
+    std::uint32_t seed = 1, flights = 0;
+    std::filesystem::path dir = ".", igcDir;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--seed" && i + 1 < argc) seed = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
-        else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
-        else {
-            std::fprintf(stderr, "usage: vyl-sample [--seed N] [--dir DIR]\n");
+        const bool hasValue = i + 1 < argc;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--seed" && hasValue) {
+            if (!ParseCount(argv[++i], seed)) {
+                std::fprintf(stderr, "vyl-sample: --seed takes a whole number, not '%s'\n",
+                             argv[i]);
+                return 2;
+            }
+        } else if (a == "--flights" && hasValue) {
+            if (!ParseCount(argv[++i], flights) || flights > 999) {
+                std::fprintf(stderr, "vyl-sample: --flights takes 0 to 999, not '%s'\n", argv[i]);
+                return 2;
+            }
+        } else if (a == "--dir" && hasValue) {
+            dir = argv[++i];
+        } else if (a == "--igc-dir" && hasValue) {
+            igcDir = argv[++i];
+        } else {
+            std::fprintf(stderr, "vyl-sample: unknown option or missing value: %s\n%s", a.c_str(),
+                         kUsage);
             return 2;
         }
     }
+    if (igcDir.empty()) igcDir = dir / "flights";
+
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    struct Demo {
-        const char* name;
-        double ridges;
-        bool airports;
-        const char* header;
-        const char* info;
-    } demos[] = {
-        {"demo-ridges.vyl", 0.55, true, "1  48  30  10  15 1852.0 1227.0",
-         "Demo thermal map: ridge country south of 48 30 N, 10 15 E. Synthetic data made by "
-         "vyl-sample for trying the viewer; not for navigation."},
-        {"demo-lakes.vyl", 0.15, false, "0  47  50  12  40 1852.0 1244.0",
-         "Demo thermal map: rolling hills and lakes south of 47 50 N, 12 40 E. No airports. "
-         "Synthetic data made by vyl-sample; not for navigation."},
-    };
-    for (const Demo& d : demos) {
-        const auto path = dir / d.name;
-        if (!WriteMap(path, seed, d.ridges, d.airports, d.header, d.info)) {
-            std::fprintf(stderr, "vyl-sample: cannot write %s\n", path.string().c_str());
+    std::string error;
+    for (const sim::DemoSpec& d : sim::DemoSpecs()) {
+        const auto path = dir / d.fileName;
+        if (!sim::WriteDemoMap(path.string(), d, seed, error)) {
+            std::fprintf(stderr, "vyl-sample: %s\n", error.c_str());
             return 1;
         }
         std::printf("%s\n", path.string().c_str());
     }
+    if (flights == 0) return 0;
+
+    std::filesystem::create_directories(igcDir, ec);
+    if (ec) {
+        std::fprintf(stderr, "vyl-sample: cannot create the folder %s: %s\n",
+                     igcDir.string().c_str(), ec.message().c_str());
+        return 1;
+    }
+    const sim::Sky sky(seed, sim::DemoSpecs().front());
+    std::string csv = "file,flight,start_utc,duration_s,lat,lon,climb_ms,gain_m\n";
+    for (std::uint32_t k = 0; k < flights; ++k) {
+        const sim::SimulatedFlight f = sim::SimulateFlight(sky, seed, static_cast<int>(k));
+        char name[32];
+        std::snprintf(name, sizeof name, "flight-%03u.igc", k + 1);
+        const auto path = igcDir / name;
+        if (!WriteText(path, f.igc, error)) {
+            std::fprintf(stderr, "vyl-sample: %s\n", error.c_str());
+            return 1;
+        }
+        for (const sim::FlownClimb& c : f.climbs) {
+            char line[200];
+            std::snprintf(line, sizeof line, "%s,1,%s,%d,%.6f,%.6f,%.2f,%.0f\n", name,
+                          IsoUtc(c.start).c_str(), c.duration, c.lat, c.lon, c.climb, c.gain);
+            csv += line;
+        }
+        std::printf("%s\n", path.string().c_str());
+    }
+    const auto csvPath = igcDir / "simulated-thermals.csv";
+    if (!WriteText(csvPath, csv, error)) {
+        std::fprintf(stderr, "vyl-sample: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", csvPath.string().c_str());
     return 0;
 }
