@@ -70,6 +70,24 @@ private:
     std::size_t lo_, hi_, a_, b_;
 };
 
+// atan2 to about 1e-5 rad, several times faster than the library's: the heading needs no
+// more, and it is taken at every fix.
+double FastAtan2(double y, double x) {
+    const double ax = std::abs(x), ay = std::abs(y);
+    const double big = std::max(ax, ay);
+    if (big == 0.0) return 0.0;
+    const double z = std::min(ax, ay) / big;
+    const double z2 = z * z;
+    double r =
+        ((((-0.0117212 * z2 + 0.05265332) * z2 - 0.11643287) * z2 + 0.19354346) * z2 - 0.33262347) *
+            z2 +
+        0.99997726;
+    r *= z;
+    if (ay > ax) r = std::numbers::pi / 2 - r;
+    if (x < 0.0) r = std::numbers::pi - r;
+    return y < 0.0 ? -r : r;
+}
+
 std::uint64_t Mix(std::uint64_t z) {
     z += 0x9e3779b97f4a7c15ULL;
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -194,16 +212,20 @@ private:
         airSpeeds(lo, hi, flight);
         samples(lo, hi, flight);
 
+        // One multiply in the chain per fix; the products of the fields run side by side.
         std::uint64_t h = Mix(hi - lo);
         for (std::size_t i = lo; i < hi; ++i) {
             const Fix& f = fixes[i];
-            h = Mix(h ^ static_cast<std::uint64_t>(f.time));
-            h = Mix(h ^ Bits(f.lat));
-            h = Mix(h ^ Bits(f.lon));
-            h = Mix(h ^
-                    (static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.pressureAlt)) << 32 |
-                     static_cast<std::uint32_t>(f.gnssAlt)));
+            const std::uint64_t alts =
+                static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.pressureAlt)) << 32 |
+                static_cast<std::uint32_t>(f.gnssAlt);
+            const std::uint64_t w = static_cast<std::uint64_t>(f.time) * 0x9e3779b97f4a7c15ULL ^
+                                    Bits(f.lat) * 0xc2b2ae3d27d4eb4fULL ^
+                                    Bits(f.lon) * 0x165667b19e3779f9ULL ^
+                                    alts * 0xd6e8feb86659fd93ULL;
+            h = ((h << 23 | h >> 41) ^ w) * 0xff51afd7ed558ccdULL;
         }
+        h = Mix(h);
         flight.fingerprint = h;
     }
 
@@ -220,7 +242,7 @@ private:
             const double dt = s_.t[i] - s_.t[i - 1];
             h[i] = h[i - 1];
             if (dx * dx + dy * dy < 4.0 * dt * dt) continue; // under 2 m/s
-            const double bearing = std::atan2(dx, dy);
+            const double bearing = FastAtan2(dx, dy);
             if (known) {
                 double d = bearing - last;
                 if (d > std::numbers::pi) d -= kFullCircle;
@@ -241,11 +263,24 @@ private:
         const double threshold = kCirclingRate * kRadians;
         bool open = false;
         std::size_t first = 0, last = 0;
+        // A thermal turns through at least one full circle: the heading spans 2 pi (in
+        // either direction, or both when the pilot reverses); S-turns and weaving never do.
         auto close = [&] {
-            if (t[last] - t[first] >= kMinThermalSeconds &&
-                std::abs(h[last] - h[first]) >= kFullCircle) {
-                s_.phases.push_back({first, last, 0, 0});
-            }
+            // The smoothing widens the phase by a few seconds either way; its ends are where
+            // the track itself turns.
+            auto turning = [&](std::size_t i) {
+                const std::size_t a = i > lo ? i - 1 : i, b = i + 1 < hi ? i + 1 : i;
+                return t[b] > t[a] && std::abs(h[b] - h[a]) >= threshold * (t[b] - t[a]);
+            };
+            while (first < last && !turning(first))
+                ++first;
+            while (last > first && !turning(last))
+                --last;
+            if (t[last] - t[first] < kMinThermalSeconds) return;
+            const auto [lowest, highest] =
+                std::minmax_element(h.begin() + static_cast<std::ptrdiff_t>(first),
+                                    h.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+            if (*highest - *lowest >= kFullCircle) s_.phases.push_back({first, last, 0, 0});
         };
         for (std::size_t i = lo; i < hi; ++i) {
             std::size_t a, b;
@@ -314,12 +349,27 @@ private:
     void findCircles(const Phase& p) {
         const std::vector<double>& t = s_.t;
         const std::vector<double>& h = s_.heading;
-        const double direction = h[p.last] >= h[p.first] ? 1.0 : -1.0;
         double startT = t[p.first], startX = s_.x[p.first], startY = s_.y[p.first];
-        double target = h[p.first] + direction * kFullCircle;
+        double startH = h[p.first];
+        double direction = 0.0; // not known until the heading has turned a little
         for (std::size_t i = p.first + 1; i <= p.last; ++i) {
-            if ((h[i] - target) * direction < 0.0) continue;
-            // Between fix i - 1 and fix i the heading passed the target: interpolate.
+            const double turned = h[i] - startH;
+            if (direction == 0.0) {
+                if (std::abs(turned) > 0.5) direction = turned > 0.0 ? 1.0 : -1.0;
+                continue;
+            }
+            if (turned * direction < 0.0) {
+                // The pilot reversed: what was flown is no closed circle; start again here.
+                startT = t[i];
+                startX = s_.x[i];
+                startY = s_.y[i];
+                startH = h[i];
+                direction = 0.0;
+                continue;
+            }
+            if (turned * direction < kFullCircle) continue;
+            // Between fix i - 1 and fix i the heading passed a full turn: interpolate.
+            const double target = startH + direction * kFullCircle;
             const double span = h[i] - h[i - 1];
             const double f = span != 0.0 ? std::clamp((target - h[i - 1]) / span, 0.0, 1.0) : 1.0;
             const double endT = t[i - 1] + f * (t[i] - t[i - 1]);
@@ -333,7 +383,7 @@ private:
             startT = endT;
             startX = endX;
             startY = endY;
-            target += direction * kFullCircle;
+            startH = target;
         }
     }
 

@@ -272,8 +272,12 @@ struct Reader {
         if (lonDeg < 0 || lonMin < 0) return problems.add(Trouble::LonNotNumber, line);
         if (lonMin >= 60000) return problems.add(Trouble::LonMinutes, line);
         if (p[23] != 'E' && p[23] != 'W') return problems.add(Trouble::LonHemisphere, line);
-        double lat = latDeg + (latMin + Extra(s, lad)) / 60000.0;
-        double lon = lonDeg + (lonMin + Extra(s, lod)) / 60000.0;
+        // Thousandths of minutes; the reciprocal spares a division per coordinate.
+        constexpr double kPerThousandth = 1.0 / 60000.0;
+        double lat = (latDeg * 60000 + latMin) * kPerThousandth;
+        double lon = (lonDeg * 60000 + lonMin) * kPerThousandth;
+        if (lad.length > 0) lat += Extra(s, lad) * kPerThousandth;
+        if (lod.length > 0) lon += Extra(s, lod) * kPerThousandth;
         if (lat > 90.0) return problems.add(Trouble::LatOver90, line);
         if (lon > 180.0) return problems.add(Trouble::LonOver180, line);
         if (p[24] != 'A' && p[24] != 'V') return problems.add(Trouble::Validity, line);
@@ -384,6 +388,7 @@ void FilterJumps(IgcLog& log, Problems& problems) {
     std::vector<Fix>& fixes = log.fixes;
     std::size_t kept = 0;
     int droppedInARow = 0;
+    double cosLat = 1.0, cosLatAt = 1000.0; // the cosine changes slowly: recomputed per 0.1 degree
     problems.breakRun();
     for (std::size_t i = 0; i < fixes.size(); ++i) {
         Fix f = fixes[i];
@@ -404,7 +409,11 @@ void FilterJumps(IgcLog& log, Problems& problems) {
         double dLon = f.lon - prev.lon;
         if (dLon > 180.0) dLon -= 360.0;
         if (dLon < -180.0) dLon += 360.0;
-        const double dx = dLon * kMetresPerDegree * std::cos(f.lat * (std::numbers::pi / 180.0));
+        if (std::abs(f.lat - cosLatAt) > 0.1) {
+            cosLatAt = f.lat;
+            cosLat = std::cos(f.lat * (std::numbers::pi / 180.0));
+        }
+        const double dx = dLon * kMetresPerDegree * cosLat;
         const bool altitudeJump = std::abs(f.alt - prev.alt) > kMaxVerticalSpeed * dt + 5.0;
         const bool positionJump =
             dx * dx + dy * dy > (kMaxGroundSpeed * dt + 20.0) * (kMaxGroundSpeed * dt + 20.0);

@@ -80,8 +80,14 @@ std::optional<Polar> MakePolar(const double speed[3], const double sink[3], std:
 }
 
 std::optional<Polar> ParsePolar(std::string_view text, std::string& error) {
+    static const char* const kForm = "polar: expected six numbers separated by commas: "
+                                     "speed,sink,speed,sink,speed,sink (km/h, m/s)";
     double values[6] = {};
     std::size_t pos = 0;
+    if (text.find_first_not_of(" \t") == std::string_view::npos) {
+        error = kForm;
+        return std::nullopt;
+    }
     auto skipSpaces = [&] {
         while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
             ++pos;
@@ -90,8 +96,7 @@ std::optional<Polar> ParsePolar(std::string_view text, std::string& error) {
         skipSpaces();
         if (i > 0) {
             if (pos >= text.size() || text[pos] != ',') {
-                error = "polar: expected six numbers separated by commas: "
-                        "speed,sink,speed,sink,speed,sink (km/h, m/s)";
+                error = kForm;
                 return std::nullopt;
             }
             ++pos;

@@ -1,0 +1,299 @@
+// Flights, thermals, wind and the vertical speed of the air: on synthetic flights whose
+// circles, climb and wind are known, and on real logs.
+#include "flightlog/Analysis.h"
+#include "tests/flightlog/IgcText.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <string>
+
+namespace flightlog {
+namespace {
+
+using test::Flyer;
+
+constexpr UtcSeconds k20190715 = 1563148800;
+
+std::string ReadFile(const std::string& name) {
+    std::ifstream in(std::string(VYL_IGC_DIR) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+double Metres(double lat1, double lon1, double lat2, double lon2) {
+    const double dy = (lat2 - lat1) * test::kMetresPerDegree;
+    const double dx = (lon2 - lon1) * test::kMetresPerDegree *
+                      std::cos(0.5 * (lat1 + lat2) * std::numbers::pi / 180.0);
+    return std::hypot(dx, dy);
+}
+
+double Seconds(const Flight& f) {
+    double sum = 0.0;
+    for (const AirSample& s : f.air)
+        sum += s.seconds;
+    return sum;
+}
+
+// Mean vertical speed of the air over the samples between two times of the flight.
+double MeanAir(const Flight& f, UtcSeconds from, UtcSeconds to) {
+    double t = static_cast<double>(f.takeoff), sum = 0.0, seconds = 0.0;
+    for (const AirSample& s : f.air) {
+        t += s.seconds;
+        if (t > static_cast<double>(from) && t <= static_cast<double>(to)) {
+            sum += s.airVz * s.seconds;
+            seconds += s.seconds;
+        }
+    }
+    return seconds > 0.0 ? sum / seconds : NAN;
+}
+
+UtcSeconds Utc(long secondOfDay) {
+    return k20190715 + secondOfDay;
+}
+
+TEST(Analysis, SyntheticThermalHasItsCentreClimbAndTimes) {
+    Flyer f(46.0, 12.0, 36000, 500.0);
+    f.stay(120);
+    const long takeoff = f.time();
+    f.setHeading(45);
+    f.straight(60, 30.0, 3.0); // a tow
+    f.straight(240, 30.0, -1.0);
+    double lat, lon;
+    f.turnCentre(22.0, 24.0, lat, lon);
+    const long circling = f.time();
+    f.turn(240, 22.0, 24.0, 2.0); // ten circles of 84 m radius at 2 m/s
+    const long straight = f.time();
+    f.straight(300, 30.0, -1.0);
+    const long landing = f.time();
+    f.stay(600);
+
+    const LogAnalysis a = AnalyseLog(f.text(), DefaultPolar());
+    ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
+    const Flight& flight = a.flights[0];
+    EXPECT_NEAR(static_cast<double>(flight.takeoff), static_cast<double>(Utc(takeoff)), 6.0);
+    EXPECT_NEAR(static_cast<double>(flight.landing), static_cast<double>(Utc(landing)), 6.0);
+    // The ground before and after counts for nothing; the air is covered without a hole.
+    EXPECT_DOUBLE_EQ(Seconds(flight), static_cast<double>(flight.landing - flight.takeoff));
+    EXPECT_EQ(a.fixes, 120 + 60 + 240 + 240 + 300 + 600 + 1);
+
+    ASSERT_EQ(flight.thermals.size(), 1u);
+    const Thermal& th = flight.thermals[0];
+    EXPECT_NEAR(static_cast<double>(th.start), static_cast<double>(Utc(circling)), 12.0);
+    EXPECT_NEAR(static_cast<double>(th.end), static_cast<double>(Utc(straight)), 12.0);
+    EXPECT_LT(Metres(th.lat, th.lon, lat, lon), 20.0);
+    EXPECT_NEAR(th.climb, 2.0, 0.2);
+    EXPECT_NEAR(th.gain, th.climb * static_cast<double>(th.end - th.start), 1e-6);
+    EXPECT_GT(th.gain, 400.0);
+
+    // In the thermal the air rises with the climb; in the glide it is the climb plus the
+    // sink of the glider at 108 km/h.
+    EXPECT_NEAR(MeanAir(flight, Utc(circling + 30), Utc(straight - 30)), 2.0, 0.1);
+    const double glide = -1.0 + DefaultPolar().sinkAt(108.0);
+    EXPECT_NEAR(MeanAir(flight, Utc(straight + 20), Utc(landing - 20)), glide, 0.05);
+    EXPECT_NEAR(MeanAir(flight, Utc(takeoff + 80), Utc(circling - 20)), glide, 0.05);
+    EXPECT_GE(flight.windCircles, 9); // the first may start before the phase does
+    EXPECT_LT(std::hypot(flight.windEast, flight.windNorth), 0.3);
+}
+
+TEST(Analysis, STurnsAndSingleCirclesAreNoThermal) {
+    Flyer f(46.0, 12.0, 36000, 500.0);
+    f.stay(120);
+    f.straight(120, 30.0, -0.8);
+    f.turn(12, 25.0, 24.0, -0.8); // a half turn right, a half turn left: one S
+    f.turn(12, 25.0, -24.0, -0.8);
+    f.straight(120, 30.0, -0.8);
+    for (int i = 0; i < 6; ++i) { // weaving for two minutes
+        f.turn(10, 25.0, 40.0, -0.8);
+        f.turn(10, 25.0, -40.0, -0.8);
+    }
+    f.straight(120, 30.0, -0.8);
+    f.turn(24, 25.0, 24.0, -0.8); // one full circle
+    f.straight(120, 30.0, -0.8);
+    f.turn(40, 25.0, -20.0, 1.0); // two circles, 40 s
+    f.straight(120, 30.0, -0.8);
+    f.stay(120);
+    const LogAnalysis a = AnalyseLog(f.text(), DefaultPolar());
+    ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
+    for (const Thermal& t : a.flights[0].thermals)
+        ADD_FAILURE() << "thermal from " << t.start - k20190715 << " s of the day, "
+                      << t.end - t.start << " s";
+}
+
+TEST(Analysis, AStraightWobbleOrAReversalDoesNotEndAThermal) {
+    Flyer f(46.0, 12.0, 36000, 500.0);
+    f.stay(120);
+    f.straight(120, 30.0, -0.8);
+    const long start = f.time();
+    f.turn(100, 22.0, 25.0, 1.5);
+    f.straight(8, 22.0, 0.0); // straightens out for a moment
+    f.turn(100, 22.0, 25.0, 1.5);
+    f.turn(100, 22.0, -25.0, 1.5); // and turns the other way round
+    const long end = f.time();
+    f.straight(120, 30.0, -0.8);
+    f.stay(120);
+    const LogAnalysis a = AnalyseLog(f.text(), DefaultPolar());
+    ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
+    ASSERT_EQ(a.flights[0].thermals.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(a.flights[0].thermals[0].start),
+                static_cast<double>(Utc(start)), 12.0);
+    EXPECT_NEAR(static_cast<double>(a.flights[0].thermals[0].end), static_cast<double>(Utc(end)),
+                12.0);
+}
+
+TEST(Analysis, WindComesFromTheDriftOfTheCirclesAndCorrectsTheAirspeed) {
+    const double kWindEast = 4.0, kWindNorth = -3.0;
+    const double airspeed = 120.0 / 3.6; // where the default polar sinks 1.0 m/s
+    Flyer f(46.0, 12.0, 36000, 1500.0);
+    f.stay(120);
+    f.setWind(kWindEast, kWindNorth);
+    f.setHeading(90);
+    const long takeoff = f.time();
+    f.straight(300, airspeed, -1.0); // the air neither rises nor sinks
+    const long circling = f.time();
+    f.turn(200, 24.0, 25.0, 1.8); // eight circles, drifting with the wind
+    const long straight = f.time();
+    f.setHeading(90);
+    f.straight(300, airspeed, -1.0);
+    const long landing = f.time();
+    f.setWind(0.0, 0.0);
+    f.stay(120);
+
+    const LogAnalysis a = AnalyseLog(f.text(), DefaultPolar());
+    ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
+    const Flight& flight = a.flights[0];
+    ASSERT_EQ(flight.thermals.size(), 1u);
+    EXPECT_GE(flight.windCircles, 6);
+    EXPECT_NEAR(flight.windEast, kWindEast, 0.3);
+    EXPECT_NEAR(flight.windNorth, kWindNorth, 0.3);
+
+    // Before any circle the wind is unknown and the ground speed stands for the airspeed, so
+    // the tailwind reads as a faster glide with more sink; after the thermal the wind is
+    // known and the still air reads as still.
+    const double groundSpeed = std::hypot(airspeed + kWindEast, kWindNorth) * 3.6;
+    EXPECT_NEAR(MeanAir(flight, Utc(takeoff + 20), Utc(circling - 20)),
+                DefaultPolar().sinkAt(groundSpeed) - 1.0, 0.05);
+    EXPECT_NEAR(MeanAir(flight, Utc(straight + 20), Utc(landing - 20)), 0.0, 0.05);
+    EXPECT_NEAR(MeanAir(flight, Utc(circling + 30), Utc(straight - 30)), 1.8, 0.1);
+}
+
+TEST(Analysis, ADayOnTheGroundIsNoFlight) {
+    std::string text = "AXXX\r\nHFDTE150719\r\n";
+    // Six hours at rest with the jitter of a receiver: a step of 1.85 m now and then.
+    unsigned noise = 12345;
+    for (long s = 8 * 3600; s < 14 * 3600; ++s) {
+        noise = noise * 1103515245u + 12345u;
+        const int jitter = static_cast<int>((noise >> 16) % 3) - 1;
+        text += test::BRecord(s, 46.0 + jitter / 60000.0, 12.0, 400 + jitter, 450) + "\r\n";
+    }
+    const LogAnalysis a = AnalyseLog(text, DefaultPolar());
+    EXPECT_TRUE(a.flights.empty());
+    EXPECT_NE(a.skipped.find("never move"), std::string::npos) << a.skipped;
+    EXPECT_EQ(a.fixes, 6 * 3600);
+}
+
+TEST(Analysis, ReaderProblemsAndSkipsComeThrough) {
+    LogAnalysis a = AnalyseLog("", DefaultPolar());
+    EXPECT_NE(a.skipped.find("empty"), std::string::npos);
+    a = AnalyseLog(ReadFile("no_time_increment.igc"), DefaultPolar());
+    EXPECT_EQ(a.fixes, 200);
+    ASSERT_EQ(a.problems.size(), 1u);
+    EXPECT_EQ(a.problems[0].line, 153);
+}
+
+TEST(Analysis, TheLogWithALandingInTheMiddleGivesTwoFlights) {
+    const UtcSeconds day = 1552089600; // 2019-03-09
+    auto at = [day](int h, int m, int s) { return day + h * 3600 + m * 60 + s; };
+    const std::string bytes = ReadFile("flight_with_middle_landing.igc");
+    const LogAnalysis a = AnalyseLog(bytes, DefaultPolar());
+    ASSERT_EQ(a.flights.size(), 2u) << a.skipped;
+    const Flight& first = a.flights[0];
+    const Flight& second = a.flights[1];
+    // The log starts at 11:23:18 on the ground and ends at 15:36:32 on the ground; the
+    // glider rests on the ground from about 14:22 to 14:27 (seen on a plot of the track).
+    EXPECT_GE(first.takeoff, at(11, 23, 30));
+    EXPECT_LE(first.takeoff, at(11, 23, 45));
+    EXPECT_GE(first.landing, at(14, 21, 30));
+    EXPECT_LE(first.landing, at(14, 23, 0));
+    EXPECT_GE(second.takeoff, at(14, 27, 0));
+    EXPECT_LE(second.takeoff, at(14, 28, 30));
+    EXPECT_GE(second.landing, at(15, 34, 30));
+    EXPECT_LE(second.landing, at(15, 36, 0));
+    for (const Flight* f : {&first, &second}) {
+        EXPECT_DOUBLE_EQ(Seconds(*f), static_cast<double>(f->landing - f->takeoff));
+        EXPECT_FALSE(f->thermals.empty());
+        for (const Thermal& t : f->thermals) {
+            EXPECT_GE(t.start, f->takeoff);
+            EXPECT_LE(t.end, f->landing);
+            EXPECT_GE(t.end - t.start, 45);
+        }
+    }
+    EXPECT_NE(first.fingerprint, second.fingerprint);
+}
+
+TEST(Analysis, TheSameFixesGiveTheSameFingerprint) {
+    const std::string bytes = ReadFile("flight_with_middle_landing.igc");
+    const LogAnalysis a = AnalyseLog(bytes, DefaultPolar());
+    ASSERT_EQ(a.flights.size(), 2u);
+
+    // Other header lines and other line ends: the same fixes, the same flights.
+    std::string other = "AZZZOTHER\nHFPLTPILOT: someone else\n";
+    for (char c : bytes.substr(bytes.find("HFDTE")))
+        if (c != '\r') other += c;
+    const LogAnalysis b = AnalyseLog(other, DefaultPolar());
+    ASSERT_EQ(b.flights.size(), 2u);
+    EXPECT_EQ(a.flights[0].fingerprint, b.flights[0].fingerprint);
+    EXPECT_EQ(a.flights[1].fingerprint, b.flights[1].fingerprint);
+
+    // One metre of altitude changed in one fix of the second flight: only it changes.
+    std::string changed = bytes;
+    const std::size_t fix = changed.find("B1500");
+    ASSERT_NE(fix, std::string::npos);
+    changed[fix + 29] = changed[fix + 29] == '9' ? '8' : static_cast<char>(changed[fix + 29] + 1);
+    const LogAnalysis c = AnalyseLog(changed, DefaultPolar());
+    ASSERT_EQ(c.flights.size(), 2u);
+    EXPECT_EQ(a.flights[0].fingerprint, c.flights[0].fingerprint);
+    EXPECT_NE(a.flights[1].fingerprint, c.flights[1].fingerprint);
+}
+
+// The thermals of napret.igc as a plot of its track shows them: circling drawn in red over
+// the track, with the altitude against time below. Nine clusters of circles, each with a
+// rising altitude; the single loops and the figure of eight in the track are no thermal, and
+// the climbs along the ridge flown back and forth without circling are not either.
+TEST(Analysis, NapretThermalsAreTheCirclesSeenOnItsPlot) {
+    struct Seen {
+        int h, m, s; // start, UTC
+        int seconds; // duration
+        double lat, lon;
+    } seen[] = {
+        {12, 6, 27, 85, 46.2100, 12.8405},   {12, 14, 52, 56, 46.2255, 12.8081},
+        {12, 30, 48, 54, 46.2070, 12.8475},  {12, 36, 36, 72, 46.2096, 12.8345},
+        {12, 39, 29, 211, 46.2114, 12.8240}, {12, 43, 35, 245, 46.2187, 12.8172},
+        {12, 56, 55, 118, 46.2079, 12.8466}, {13, 10, 39, 216, 46.2225, 12.8122},
+        {13, 15, 1, 103, 46.2223, 12.8182},
+    };
+    const UtcSeconds day = 1459641600; // 2016-04-03
+    const LogAnalysis a = AnalyseLog(ReadFile("napret.igc"), DefaultPolar());
+    ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
+    const Flight& flight = a.flights[0];
+    ASSERT_EQ(flight.thermals.size(), std::size(seen));
+    for (std::size_t i = 0; i < std::size(seen); ++i) {
+        SCOPED_TRACE(i);
+        const Thermal& t = flight.thermals[i];
+        const UtcSeconds start = day + seen[i].h * 3600 + seen[i].m * 60 + seen[i].s;
+        EXPECT_NEAR(static_cast<double>(t.start), static_cast<double>(start), 20.0);
+        EXPECT_NEAR(static_cast<double>(t.end - t.start), seen[i].seconds, 30.0);
+        EXPECT_LT(Metres(t.lat, t.lon, seen[i].lat, seen[i].lon), 150.0);
+        EXPECT_GT(t.climb, 0.2);
+    }
+    // The log starts in the air at 12:00:00 and ends after the landing.
+    EXPECT_EQ(flight.takeoff, day + 12 * 3600);
+    EXPECT_DOUBLE_EQ(Seconds(flight), static_cast<double>(flight.landing - flight.takeoff));
+}
+
+} // namespace
+} // namespace flightlog
