@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "mapfile/MapFile.h"
+#include "mapview/ColorMaps.h"
 #include "mapview/MapArea.h"
 #include "mapview/Overlays.h"
 #include "mapview/Readout.h"
@@ -156,10 +157,8 @@ void TForm1::buildControls() {
 
     RadioGroup2 = new platform::RadioGroup(QStringLiteral("Background"),
                                            {QStringLiteral("White"), QStringLiteral("Black")}, parent);
-    RadioGroup1 = new platform::RadioGroup(
-        QStringLiteral("Color map"),
-        {QStringLiteral("3 Colors"), QStringLiteral("10 Colors"), QStringLiteral("Only Thermals")},
-        parent);
+    RadioGroup1 =
+        new platform::RadioGroup(QStringLiteral("Color map"), mapview::ColorMapItems(), parent);
     RadioGroup3 = new platform::RadioGroup(QStringLiteral("Axis"),
                                            {QStringLiteral("No Axis on Map"),
                                             QStringLiteral("Km (CenterPoint)"),
@@ -341,9 +340,9 @@ void TForm1::layoutControls() {
 void TForm1::setScrollRanges() {
     // Each change that moves a position runs that bar's handler at once.
     ScrollBar1->setMinimum(ViewState.VisibleCols / 2);
-    ScrollBar1->setMaximum(1200 - ViewState.VisibleCols / 2);
+    ScrollBar1->setMaximum(mapfile::kGridSize - ViewState.VisibleCols / 2);
     ScrollBar2->setMinimum(ViewState.VisibleRows / 2);
-    ScrollBar2->setMaximum(1200 - ViewState.VisibleRows / 2);
+    ScrollBar2->setMaximum(mapfile::kGridSize - ViewState.VisibleRows / 2);
 }
 
 void TForm1::FormResize() {
@@ -438,8 +437,7 @@ void TForm1::MapMouseMove(QPoint pos, Qt::MouseButtons buttons) {
 }
 
 void TForm1::MapMousePress(QPoint pos, Qt::MouseButton button) {
-    const bool inMap = pos.x() >= mapview::kMapLeft && pos.y() >= mapview::kMapTop &&
-                       pos.x() < ClientWidth() - 190 && pos.y() < ClientHeight() - 40;
+    const bool inMap = mapview::MapArea(ClientWidth(), ClientHeight()).contains(pos.x(), pos.y());
     if (button != Qt::LeftButton || !inMap) return;
     drag_ = Drag{pos, ScrollBar1->value(), ScrollBar2->value()};
     QToolTip::hideText();

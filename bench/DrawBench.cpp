@@ -6,6 +6,7 @@
 #include "bench/BenchMap.h"
 
 #include "mapfile/MapFile.h"
+#include "mapview/ColorMaps.h"
 #include "mapview/GridRenderer.h"
 #include "platform/Canvas.h"
 #include "platform/Platform.h"
@@ -38,8 +39,7 @@ struct Case {
     bool overlays; // latitude and longitude grid plus airport markers
 
     std::string name() const {
-        static const char* const kMaps[] = {"3colors", "10colors", "thermals"};
-        return "draw/z" + std::to_string(zoom) + "/" + kMaps[colorMap] +
+        return "draw/z" + std::to_string(zoom) + "/colors-" + mapview::ColorMapAt(colorMap).option +
                (timeInfo ? "/time" : "/notime") + (overlays ? "/latlon+airports" : "/plain");
     }
     double limit() const {
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
 
     std::vector<Case> cases;
     for (int zoom = 1; zoom <= 4; ++zoom)
-        for (int colors = 0; colors < 3; ++colors)
+        for (int colors = 0; colors < static_cast<int>(mapview::ColorMaps().size()); ++colors)
             for (bool time : {true, false})
                 for (bool overlays : {false, true})
                     cases.push_back({zoom, colors, time, overlays});

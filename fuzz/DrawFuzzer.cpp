@@ -6,6 +6,7 @@
 #include "fuzz/MemFile.h"
 #include "mapfile/MapFile.h"
 #include "mapview/CellInfo.h"
+#include "mapview/ColorMaps.h"
 #include "mapview/GridRenderer.h"
 #include "mapview/MapArea.h"
 #include "mapview/Readout.h"
@@ -76,7 +77,7 @@ std::int64_t LengthFor(unsigned mode, std::int64_t given) {
 // A centre the scroll bars allow for this view, or (on request) any 32-bit value.
 std::int32_t Centre(std::uint32_t raw, bool anywhere, std::int32_t visible) {
     if (anywhere) return static_cast<std::int32_t>(raw);
-    const std::int32_t low = visible / 2, high = 1200 - visible / 2;
+    const std::int32_t low = visible / 2, high = mapfile::kGridSize - visible / 2;
     return low + static_cast<std::int32_t>(raw % static_cast<std::uint32_t>(high - low + 1));
 }
 
@@ -125,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.useTimeInfo = (flags & 16) != 0;
     options.markAirports = (flags & 32) != 0;
     options.background = (flags >> 6) & 1;
-    options.colorMap = static_cast<int>(p.u8(5) % 3);
+    options.colorMap = static_cast<int>(p.u8(5) % mapview::ColorMaps().size());
     options.axis = static_cast<int>(p.u8(6) % 3);
     options.offset = static_cast<int>(p.u8(7) % 11) - 5;
     state.CentreCol = Centre(p.u32(8), anywhere, mapview::VisibleColsFor(width, state.Zoom));

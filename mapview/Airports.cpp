@@ -17,18 +17,19 @@ void DrawAirports(platform::Canvas& canvas, TViewState& state, const DisplayOpti
     // An unreadable file draws nothing: the grid was read from it a moment ago, so this is
     // a file that went away in between, and the map itself already shows that.
     mapfile::ReadAirports(state.MapFileName, [&](const mapfile::AirportLine& airport) {
-        const int w = canvas.width(), h = canvas.height();
-        state.VisibleCols = VisibleColsFor(w, state.Zoom);
-        state.VisibleRows = VisibleRowsFor(h, state.Zoom);
+        const AreaRect area = MapArea(canvas.width(), canvas.height());
+        state.VisibleCols = VisibleColsFor(canvas.width(), state.Zoom);
+        state.VisibleRows = VisibleRowsFor(canvas.height(), state.Zoom);
 
         // In 64 bits: a list may hold any 32-bit column or row, and a product that wrapped
-        // around could land inside the bounds.
+        // around could land inside the bounds. x and y count from the map area's corner; a
+        // marker stays 12 pixels inside its left and top edges and 2 inside the others.
         const std::int64_t zoom = state.Zoom;
-        const std::int64_t firstCol = std::int64_t{state.CentreCol} - state.VisibleCols / 2;
-        const std::int64_t firstRow = std::int64_t{state.CentreRow} - state.VisibleRows / 2;
-        const std::int64_t x = zoom * (airport.col - firstCol);
-        const std::int64_t y = zoom * (airport.row - firstRow);
-        if (!(x > 12 && x < w - 202 && y > 12 && y < h - 52)) return;
+        const GridCell first = FirstVisibleCell(state.CentreCol, state.CentreRow, state.VisibleCols,
+                                                state.VisibleRows);
+        const std::int64_t x = zoom * (airport.col - first.col);
+        const std::int64_t y = zoom * (airport.row - first.row);
+        if (!(x > 12 && x < area.width() - 2 && y > 12 && y < area.height() - 2)) return;
 
         // Inside the bounds x and y are small, and so is the zoom: x is a non-zero multiple
         // of it. The rectangle therefore fits an int.

@@ -1,5 +1,6 @@
 // The axis overlays: dispatch, their shared colours and geometry, and the kilometre axes.
 #include "mapview/LatLonGrid.h"
+#include "mapview/MapArea.h"
 #include "mapview/NumberLabel.h"
 #include "mapview/Overlays.h"
 
@@ -35,8 +36,6 @@ bool HasLabel(std::int64_t counter) {
     return counter != 0 && IsLong(counter);
 }
 
-
-
 // Ticks run from their inner end to one pixel past the map area, so the end that lineTo
 // leaves out is the only pixel outside it.
 void TopTick(platform::Canvas& canvas, int x, std::int64_t counter) {
@@ -45,7 +44,8 @@ void TopTick(platform::Canvas& canvas, int x, std::int64_t counter) {
 }
 
 void BottomTick(platform::Canvas& canvas, int x, int hh, std::int64_t counter) {
-    if (HasLabel(counter)) canvas.textOut(x - 6, 2 * hh - 13, NumberLabel(static_cast<int>(counter)).text());
+    if (HasLabel(counter))
+        canvas.textOut(x - 6, 2 * hh - 13, NumberLabel(static_cast<int>(counter)).text());
     Line(canvas, x, IsLong(counter) ? 2 * hh : 2 * hh + 5, x, 2 * hh + 10);
 }
 
@@ -55,7 +55,8 @@ void LeftTick(platform::Canvas& canvas, int y, std::int64_t counter) {
 }
 
 void RightTick(platform::Canvas& canvas, int y, int hw, std::int64_t counter) {
-    if (HasLabel(counter)) canvas.textOut(2 * hw - 14, y - 6, NumberLabel(static_cast<int>(counter)).text());
+    if (HasLabel(counter))
+        canvas.textOut(2 * hw - 14, y - 6, NumberLabel(static_cast<int>(counter)).text());
     Line(canvas, IsLong(counter) ? 2 * hw : 2 * hw + 5, y, 2 * hw + 10, y);
 }
 
@@ -95,9 +96,8 @@ void DrawKmAxes(platform::Canvas& canvas, std::int32_t zoom, int hw, int hh) {
 } // namespace
 
 void DrawAxes(platform::Canvas& canvas, const TViewState& state, const DisplayOptions& options) {
-    // Half the map area across and down; for odd client sizes the halves truncate.
-    const int hw = canvas.width() / 2 - 100;
-    const int hh = canvas.height() / 2 - 25;
+    const int hw = MapAreaHalfWidth(canvas.width());
+    const int hh = MapAreaHalfHeight(canvas.height());
     switch (options.axis) {
     case kKmAxes:
         PrepareOverlay(canvas, options.background);

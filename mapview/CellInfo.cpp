@@ -1,6 +1,6 @@
 #include "mapview/CellInfo.h"
 #include "mapfile/MapFile.h"
-#include "mapview/GridRenderer.h"
+#include "mapview/ColorMaps.h"
 #include "mapview/MapArea.h"
 #include "mapview/Readout.h"
 
@@ -10,15 +10,13 @@
 namespace mapview {
 
 std::optional<std::int64_t> CellOffsetAt(const DrawnView& view, int x, int y) {
-    if (view.zoom < 1 || view.zoom > 4) return std::nullopt;
-    const std::int64_t dx = std::int64_t{x} - kMapLeft, dy = std::int64_t{y} - kMapTop;
-    if (dx < 0 || dy < 0) return std::nullopt;
-    const std::int64_t j = dx / view.zoom, i = dy / view.zoom;
-    if (j >= view.visibleCols || i >= view.visibleRows) return std::nullopt;
+    const std::optional<GridCell> cell =
+        ViewCellAt(view.zoom, view.visibleCols, view.visibleRows, x, y);
+    if (!cell) return std::nullopt;
     // The same reckoning as the redraw: a view row is one run of bytes from its first column.
-    const std::int64_t offset =
-        mapfile::CellOffset(std::int64_t{view.centreRow} - view.visibleRows / 2 + i,
-                            std::int64_t{view.centreCol} - view.visibleCols / 2) + j;
+    const GridCell first =
+        FirstVisibleCell(view.centreCol, view.centreRow, view.visibleCols, view.visibleRows);
+    const std::int64_t offset = mapfile::CellOffset(first.row + cell->row, first.col) + cell->col;
     if (offset < mapfile::kGridOffset) return std::nullopt;
     return offset;
 }

@@ -1,14 +1,15 @@
 #pragma once
 // What the drawing code needs of the window's controls, gathered when a redraw starts.
 
+#include "mapview/ColorMaps.h"
+
 namespace mapview {
 
-enum ColorMap { kThreeColors = 0, kTenColors = 1, kOnlyThermals = 2 };
 enum Background { kWhite = 0, kBlack = 1 };
 enum Axis { kNoAxis = 0, kKmAxes = 1, kLatLonGrid = 2 };
 
 struct DisplayOptions {
-    int colorMap = kTenColors; // "Color map" item index
+    int colorMap = kTenColors; // "Color map" item index, a row of ColorMaps()
     int background = kWhite;   // "Background" item index
     int axis = kNoAxis;        // "Axis" item index
     int offset = 0;            // climb offset in class steps, -5 to 5

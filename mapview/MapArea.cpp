@@ -3,14 +3,18 @@
 
 namespace mapview {
 
-void ClearMapArea(platform::Canvas& canvas, int background) {
-    const int w = canvas.width(), h = canvas.height();
+void FrameMapArea(platform::Canvas& canvas, int background) {
+    const AreaRect area = MapArea(canvas.width(), canvas.height());
     canvas.setBrushColor(OverlayColor(background));
-    canvas.frameRect(7, 7, w - 187, h - 37);
-    canvas.frameRect(8, 8, w - 188, h - 38);
-    canvas.frameRect(9, 9, w - 189, h - 39);
+    for (int d = 3; d >= 1; --d)
+        canvas.frameRect(area.left - d, area.top - d, area.right + d, area.bottom + d);
     canvas.setBrushColor(BackgroundColor(background));
-    canvas.fillRect(kMapLeft, kMapTop, w - 190, h - 40);
+}
+
+void ClearMapArea(platform::Canvas& canvas, int background) {
+    FrameMapArea(canvas, background);
+    const AreaRect area = MapArea(canvas.width(), canvas.height());
+    canvas.fillRect(area.left, area.top, area.right, area.bottom);
 }
 
 } // namespace mapview

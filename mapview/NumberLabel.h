@@ -16,7 +16,8 @@ public:
         char text[16];
         const int n = std::snprintf(text, sizeof text, "%02d", value);
         size_ = std::clamp(n, 0, static_cast<int>(sizeof text) - 1);
-        for (int i = 0; i < size_; ++i) chars_[i] = QLatin1Char(text[i]);
+        for (int i = 0; i < size_; ++i)
+            chars_[i] = QLatin1Char(text[i]);
     }
     // Valid while this label lives.
     QString text() const { return QString::fromRawData(chars_, size_); }

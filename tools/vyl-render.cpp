@@ -1,6 +1,7 @@
 // vyl-render: opens a map in the real main window off-screen, sets the controls as a user
 // would, and writes the client area to a PNG. Prints the centre readout, one label a line.
 #include "app/Unit1.h"
+#include "mapview/ColorMaps.h"
 #include "platform/Platform.h"
 #include "platform/RadioGroup.h"
 #include "platform/Surface.h"
@@ -70,6 +71,13 @@ int Choice(const std::string& text, const std::string& what,
     Fail("unknown " + what + " \"" + text + "\"");
 }
 
+// A row of the colour-map table, by its name on the command line.
+int ColorMapOption(const std::string& text) {
+    const int index = mapview::ColorMapByOption(text);
+    if (index < 0) Fail("unknown colour map \"" + text + "\"");
+    return index;
+}
+
 Options Parse(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
@@ -83,7 +91,7 @@ Options Parse(int argc, char** argv) {
         else if (a == "--zoom") o.zoom = ParseInt(value(), "--zoom", 1, 4);
         else if (a == "--centre" || a == "--center") o.centre = ParsePair(value(), ',', "--centre");
         else if (a == "--offset") o.offset = ParseInt(value(), "--offset", -5, 5);
-        else if (a == "--colors") o.colors = Choice(value(), "colour map", {"3", "10", "thermals"});
+        else if (a == "--colors") o.colors = ColorMapOption(value());
         else if (a == "--background") o.background = Choice(value(), "background", {"white", "black"});
         else if (a == "--axis") o.axis = Choice(value(), "axis", {"none", "km", "latlon"});
         else if (a == "--airports") o.airports = true;

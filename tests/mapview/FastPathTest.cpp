@@ -47,20 +47,26 @@ std::uint8_t Mixed(int row, int col) {
     return static_cast<std::uint8_t>(col * 13 + row * 101);
 }
 
-std::vector<PixelPath> Paths() {
-    std::vector<PixelPath> paths{PixelPath::Portable};
-    for (PixelPath p : {PixelPath::Avx2, PixelPath::Avx512})
-        if (mapview::PixelPathRuns(p)) paths.push_back(p);
-    return paths;
-}
-
 const char* Name(PixelPath p) {
-    return p == PixelPath::Avx512 ? "avx512" : p == PixelPath::Avx2 ? "avx2" : "portable";
+    switch (p) {
+    case PixelPath::Best:
+        return "best";
+    case PixelPath::Portable:
+        return "portable";
+    case PixelPath::Avx2:
+        return "avx2";
+    case PixelPath::Avx512:
+        return "avx512";
+    }
+    return "?";
 }
 
-class GridFastPath : public ::testing::Test {
+// Each test runs once per pixel path; a path this processor lacks shows as skipped.
+class GridFastPath : public ::testing::TestWithParam<PixelPath> {
 protected:
     void SetUp() override {
+        if (!mapview::PixelPathRuns(GetParam()))
+            GTEST_SKIP() << "this processor cannot run the " << Name(GetParam()) << " path";
         mapfile::MapBuilder b;
         b.cell = Mixed;
         bytes = b.bytes();
@@ -88,15 +94,14 @@ protected:
             for (std::int64_t j = 0; j < cols; ++j) {
                 const std::int64_t at = start + i * mapfile::kGridSize + j;
                 if (at < 0 || at >= fileLength) continue;
-                int weight = 0;
-                const QRgb c = mapview::CellColor(view.ClimbPalette, o,
-                                                  bytes[static_cast<std::size_t>(at)], &weight);
-                if (!c) continue;
+                const auto paint =
+                    mapview::CellColor(view.ClimbPalette, o, bytes[static_cast<std::size_t>(at)]);
+                if (!paint) continue;
                 for (int dy = 0; dy < view.Zoom; ++dy)
                     for (int dx = 0; dx < view.Zoom; ++dx)
-                        if (mapview::PatternRowMask(view.Zoom, weight, dy) >> dx & 1)
+                        if (mapview::PatternRowMask(view.Zoom, paint->weight, dy) >> dx & 1)
                             image.setPixel(int(10 + j * view.Zoom + dx),
-                                           int(10 + i * view.Zoom + dy), c);
+                                           int(10 + i * view.Zoom + dy), paint->colour);
             }
         return image;
     }
@@ -127,7 +132,7 @@ protected:
     const QSize small{531, 153};
 };
 
-TEST_F(GridFastPath, EveryByteValueDrawsAsThePlainRuleUnderEveryOption) {
+TEST_P(GridFastPath, EveryByteValueDrawsAsThePlainRuleUnderEveryOption) {
     for (int zoom = 1; zoom <= 4; ++zoom) {
         const std::int64_t cols = mapview::VisibleColsFor(small.width(), zoom);
         const std::int64_t rows = mapview::VisibleRowsFor(small.height(), zoom);
@@ -149,14 +154,13 @@ TEST_F(GridFastPath, EveryByteValueDrawsAsThePlainRuleUnderEveryOption) {
                         o.background = background;
                         const QImage expected =
                             Reference(View(zoom), o, small, std::int64_t(bytes.size()));
-                        for (PixelPath path : Paths())
-                            ASSERT_TRUE(SameImage(Draw(path, View(zoom), o, small), expected))
-                                << Name(path) << " zoom " << zoom << " map " << map << " offset "
-                                << offset << " time " << time << " background " << background;
+                        ASSERT_TRUE(SameImage(Draw(GetParam(), View(zoom), o, small), expected))
+                            << "zoom " << zoom << " map " << map << " offset " << offset << " time "
+                            << time << " background " << background;
                     }
 }
 
-TEST_F(GridFastPath, ViewsAtTheEdgesOfTheFileDrawAsThePlainRule) {
+TEST_P(GridFastPath, ViewsAtTheEdgesOfTheFileDrawAsThePlainRule) {
     struct Case {
         const char* what;
         int col, row;
@@ -180,13 +184,12 @@ TEST_F(GridFastPath, ViewsAtTheEdgesOfTheFileDrawAsThePlainRule) {
             const std::int64_t length =
                 c.cutFile ? mapfile::CellOffset(600, 617) : std::int64_t(bytes.size());
             const QImage expected = Reference(view, o, c.size, length);
-            for (PixelPath path : Paths())
-                ASSERT_TRUE(SameImage(Draw(path, view, o, c.size), expected))
-                    << c.what << ", " << Name(path) << " zoom " << zoom;
+            ASSERT_TRUE(SameImage(Draw(GetParam(), view, o, c.size), expected))
+                << c.what << ", zoom " << zoom;
         }
 }
 
-TEST_F(GridFastPath, RedrawsOfOneRendererDoNotCarryAnythingOver) {
+TEST_P(GridFastPath, RedrawsOfOneRendererDoNotCarryAnythingOver) {
     // After a full view, views with cells the file does not hold (before its start, past its
     // end) must not show what the buffers kept from the first.
     struct Case {
@@ -196,23 +199,51 @@ TEST_F(GridFastPath, RedrawsOfOneRendererDoNotCarryAnythingOver) {
     };
     const Case cases[] = {{"before the first cell", 200, 20, false},
                           {"file ends mid-view", 600, 600, true}};
+    for (const Case& c : cases) {
+        mapview::GridRenderer renderer(GetParam());
+        QImage image(small, QImage::Format_RGB32);
+        image.fill(kUntouched);
+        platform::Canvas canvas(&image);
+        std::string error;
+        TViewState first = View(2);
+        ASSERT_TRUE(renderer.DrawMap(canvas, first, DisplayOptions(), error));
+        TViewState second = View(2, c.col, c.row);
+        if (c.cutFile) second.MapFileName = cut;
+        ASSERT_TRUE(renderer.DrawMap(canvas, second, DisplayOptions(), error));
+        const std::int64_t length =
+            c.cutFile ? mapfile::CellOffset(600, 617) : std::int64_t(bytes.size());
+        EXPECT_TRUE(SameImage(image, Reference(second, DisplayOptions(), small, length))) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PixelPaths, GridFastPath,
+                         ::testing::Values(PixelPath::Portable, PixelPath::Avx2, PixelPath::Avx512),
+                         [](const ::testing::TestParamInfo<PixelPath>& param) {
+                             return std::string(Name(param.param));
+                         });
+
+// The AVX-512 kernels use AVX2 instructions too: a processor with AVX-512 but without AVX2
+// must not get them.
+TEST(PixelPathChoice, TakesTheFastestPathTheProcessorHasEverythingFor) {
+    struct Case {
+        PixelPath requested;
+        bool avx2, avx512f;
+        PixelPath chosen;
+    };
+    const Case cases[] = {
+        {PixelPath::Best, true, true, PixelPath::Avx512},
+        {PixelPath::Best, true, false, PixelPath::Avx2},
+        {PixelPath::Best, false, true, PixelPath::Portable},
+        {PixelPath::Best, false, false, PixelPath::Portable},
+        {PixelPath::Avx512, false, true, PixelPath::Portable},
+        {PixelPath::Avx512, true, true, PixelPath::Avx512},
+        {PixelPath::Avx2, false, true, PixelPath::Portable},
+        {PixelPath::Avx2, true, true, PixelPath::Avx2},
+        {PixelPath::Portable, true, true, PixelPath::Portable},
+    };
     for (const Case& c : cases)
-        for (PixelPath path : Paths()) {
-            mapview::GridRenderer renderer(path);
-            QImage image(small, QImage::Format_RGB32);
-            image.fill(kUntouched);
-            platform::Canvas canvas(&image);
-            std::string error;
-            TViewState first = View(2);
-            ASSERT_TRUE(renderer.DrawMap(canvas, first, DisplayOptions(), error));
-            TViewState second = View(2, c.col, c.row);
-            if (c.cutFile) second.MapFileName = cut;
-            ASSERT_TRUE(renderer.DrawMap(canvas, second, DisplayOptions(), error));
-            const std::int64_t length =
-                c.cutFile ? mapfile::CellOffset(600, 617) : std::int64_t(bytes.size());
-            EXPECT_TRUE(SameImage(image, Reference(second, DisplayOptions(), small, length)))
-                << c.what << ", " << Name(path);
-        }
+        EXPECT_EQ(mapview::ChoosePixelPath(c.requested, c.avx2, c.avx512f), c.chosen)
+            << Name(c.requested) << " avx2 " << c.avx2 << " avx512f " << c.avx512f;
 }
 
 // ---- Text ----

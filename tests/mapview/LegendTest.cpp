@@ -1,5 +1,7 @@
 // The colour-map legend: its blocks, the scale and column texts, and the canvas state it
 // leaves behind.
+#include "mapview/ColorMaps.h"
+#include "mapview/DisplayOptions.h"
 #include "mapview/MapArea.h"
 #include "mapview/Overlays.h"
 #include "platform/Platform.h"
@@ -12,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 
@@ -123,6 +126,39 @@ TEST(LegendTest, BlocksTakeTheirPaletteEntries) {
         // The column of strong climbs ends at 1.0 m/s.
         EXPECT_EQ(shown.image.copy(Bounds(140, 180, 160, 300)),
                   shown.cleared.copy(Bounds(140, 180, 160, 300)));
+    }
+}
+
+// The legend shows what the renderer draws: each 0.5 m/s step of a column is in the colour
+// CellColor gives a cell of that class (no offset), and empty where the colour map leaves the
+// class out. One step differs on purpose, by the legend's own fixed boundaries: "3 Colors"
+// draws 1.5 to 2.0 m/s (class 10) lime, and its legend shows that step red.
+TEST(LegendTest, EachStepShowsWhatCellColorDrawsForItsClass) {
+    const auto maps = mapview::ColorMaps();
+    for (int background : kBackgrounds) {
+        const Shown shown(800, 450, background);
+        for (std::size_t m = 0; m < maps.size(); ++m) {
+            mapview::DisplayOptions options;
+            options.colorMap = static_cast<int>(m);
+            options.background = background;
+            for (int step = 0; step < mapview::kLegendClasses; ++step) {
+                const int cls = mapview::kLegendTopClass - step;
+                const auto paint =
+                    mapview::CellColor(kPalette, options, static_cast<std::uint8_t>(cls << 4 | 15));
+                const bool fixedRed = m == mapview::kThreeColors && cls == 10;
+                const QRect block(maps[m].legendLeft, 100 + 20 * step, 20, 20);
+                int wrong = 0;
+                for (int y = block.top(); y <= block.bottom(); ++y)
+                    for (int x = block.left(); x <= block.right(); ++x) {
+                        const QRgb expected = fixedRed ? kPalette[8]
+                                              : paint  ? paint->colour
+                                                       : shown.cleared.pixel(x, y);
+                        if (shown.image.pixel(x, y) != expected) ++wrong;
+                    }
+                EXPECT_EQ(wrong, 0)
+                    << maps[m].item << ", class " << cls << ", background " << background;
+            }
+        }
     }
 }
 
