@@ -320,13 +320,16 @@ private:
         double sumX = 0, sumY = 0;
         int seconds = 0;
         const double leaveAt = cloudBase_ - rnd_.uniform(80.0, 250.0);
+        double meanClimb = th.air - sink;
         for (; seconds < 1800; ++seconds) {
             // Centring takes the first circle; the thermal weakens below the cloud base.
             const double centring = std::min(1.0, 0.45 + seconds / 36.0);
             const double nearBase = std::clamp((cloudBase_ - z_) / 300.0, 0.5, 1.0);
             const double air = th.air * centring * nearBase + 0.35 * gust_.at(t_);
             const double climb = air - sink;
-            if (z_ >= leaveAt || (seconds > 60 && climb < 0.2)) break;
+            // The pilot judges the climb over about a circle, not by one gust.
+            meanClimb += (climb - meanClimb) / 20.0;
+            if (z_ >= leaveAt || (seconds > 60 && meanClimb < 0.3)) break;
             cx += windX_;
             cy += windY_;
             bearing += turn_ * rate;
@@ -410,7 +413,24 @@ private:
                 continue;
             }
             const LandscapeThermal* th = nextThermal(tpx[goal], tpy[goal]);
-            // Nothing in reach on the way: the one in reach nearest the goal, else the nearest.
+            // No way on towards a turn point: the pilot gives it up for the next one.
+            if (!th && goal < 2) {
+                ++goal;
+                continue;
+            }
+            // No way on home: land at an airfield in reach, if there is one.
+            if (!th) {
+                for (const AirportCell& a : sky_.airports()) {
+                    double ax = 0, ay = 0;
+                    sky_.toLocal(sky_.rowLatitude(a.row), sky_.colLongitude(a.col), ax, ay);
+                    if (distanceTo(ax, ay) < reach(sky_.elevation(ax, ay), 350.0)) {
+                        landedOut_ = !glideTo(ax, ay, 110.0, 1500.0);
+                        land(ax, ay);
+                        return;
+                    }
+                }
+            }
+            // Else the thermal in reach nearest home, else the nearest.
             if (!th) th = nearestToGoalInReach(tpx[goal], tpy[goal]);
             if (!th) th = nearestThermal(500.0, 1e9);
             if (!th) break;
@@ -421,7 +441,8 @@ private:
             if (z_ - sky_.elevation(x_, y_) < 900.0) kmh = std::min(kmh, 105.0);
             if (!glideTo(tx, ty, kmh, 60.0)) break;
             visited_.push_back(th);
-            circle(*th, out);
+            // Still high: the pilot glides on rather than stopping to circle.
+            if (z_ < cloudBase_ - 450.0) circle(*th, out);
         }
         landedOut_ = true;
         land(x_ + 2000.0 * std::sin(heading_), y_ + 2000.0 * std::cos(heading_));

@@ -1,0 +1,274 @@
+// The round trip through the real programs: vyl-sample flies gliders through its synthetic
+// landscape and writes their IGC logs with the climbs they flew; vyl-build turns the logs into
+// a map; the map must show strong climb where the gliders circled and weak air where they
+// glided, and the thermals vyl-build lists must be the climbs that were flown.
+#include "mapfile/Geo.h"
+#include "mapfile/MapFile.h"
+#include "tests/support/TempDir.h"
+#include "tools/sim/FlightSim.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kSeed = 5;
+constexpr int kFlights = 12;
+
+// Runs a command line, its output kept in log; returns the exit status.
+int RunCommand(const std::string& command, const std::string& log) {
+    const int status = std::system((command + " >" + log + " 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Climb {
+    std::string file;
+    std::int64_t start = 0; // seconds of the day, enough to pair rows of one log
+    int duration = 0;
+    double lat = 0, lon = 0, climb = 0;
+};
+
+// Reads the thermal lists of both programs (same columns); the file column is reduced to the
+// log's name.
+std::vector<Climb> ReadClimbs(const fs::path& path) {
+    std::vector<Climb> out;
+    std::istringstream in(Slurp(path));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "file,flight,start_utc,duration_s,lat,lon,climb_ms,gain_m") << path;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream ls(line);
+        for (std::string part; std::getline(ls, part, ',');)
+            f.push_back(part);
+        if (f.size() != 8 || f[2].size() < 19) {
+            ADD_FAILURE() << path << ": bad line " << line;
+            continue;
+        }
+        Climb c;
+        c.file = fs::path(f[0]).filename().string();
+        c.start = std::stoll(f[2].substr(11, 2)) * 3600 + std::stoll(f[2].substr(14, 2)) * 60 +
+                  std::stoll(f[2].substr(17, 2));
+        c.duration = std::stoi(f[3]);
+        c.lat = std::stod(f[4]);
+        c.lon = std::stod(f[5]);
+        c.climb = std::stod(f[6]);
+        out.push_back(c);
+    }
+    return out;
+}
+
+double DistanceMetres(double lat1, double lon1, double lat2, double lon2) {
+    const double k = 111195.0;
+    return std::hypot((lat2 - lat1) * k, (lon2 - lon1) * k * std::cos(lat1 * 3.14159265 / 180));
+}
+
+class RoundTrip : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new testsupport::TempDir;
+        const fs::path d = dir_->path();
+        sampleStatus_ = RunCommand(std::string(VYL_SAMPLE) + " --seed " + std::to_string(kSeed) +
+                                       " --flights " + std::to_string(kFlights) + " --dir " +
+                                       d.string() + " --igc-dir " + (d / "flights").string(),
+                                   (d / "sample.log").string());
+        buildStatus_ =
+            RunCommand(std::string(VYL_BUILD) + " " + (d / "flights").string() + " --origin " +
+                           std::to_string(Sky().centreLat()) + "," +
+                           std::to_string(Sky().centreLon()) + " -o " + (d / "sim.vyl").string() +
+                           " --thermals " + (d / "found.csv").string() + " --quiet",
+                       (d / "build.log").string());
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static const sim::Sky& Sky() {
+        static const sim::Sky sky(kSeed, sim::DemoSpecs().front());
+        return sky;
+    }
+    static fs::path Dir() { return dir_->path(); }
+
+    static testsupport::TempDir* dir_;
+    static int sampleStatus_;
+    static int buildStatus_;
+};
+
+testsupport::TempDir* RoundTrip::dir_ = nullptr;
+int RoundTrip::sampleStatus_ = -1;
+int RoundTrip::buildStatus_ = -1;
+
+TEST_F(RoundTrip, LogsAreWellFormedIgc) {
+    ASSERT_EQ(sampleStatus_, 0) << Slurp(Dir() / "sample.log");
+    int withExtensions = 0, newDateForm = 0;
+    for (int k = 1; k <= kFlights; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "flight-%03d.igc", k);
+        const std::string log = Slurp(Dir() / "flights" / name);
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log[0], 'A');
+        EXPECT_NE(log.find("\r\nHFDTE"), std::string::npos);
+        newDateForm += log.find("\r\nHFDTEDATE:") != std::string::npos;
+        const bool extensions = log.find("\r\nI023638FXA3940SIU\r\n") != std::string::npos;
+        withExtensions += extensions;
+        // Every line ends in CR LF; B records are complete, in time order, 1 to 4 s apart.
+        std::size_t pos = 0;
+        int fixes = 0, previous = -1, gaps[5] = {};
+        while (pos < log.size()) {
+            const std::size_t end = log.find("\r\n", pos);
+            ASSERT_NE(end, std::string::npos) << "line without CR LF at byte " << pos;
+            ASSERT_EQ(log.find('\n', pos), end + 1);
+            const std::string line = log.substr(pos, end - pos);
+            pos = end + 2;
+            if (line[0] != 'B') continue;
+            ASSERT_EQ(line.size(), extensions ? 40u : 35u) << line;
+            ASSERT_EQ(line[24], 'A') << line;
+            ASSERT_TRUE(line[14] == 'N' && line[23] == 'E') << line;
+            const int t = std::stoi(line.substr(1, 2)) * 3600 + std::stoi(line.substr(3, 2)) * 60 +
+                          std::stoi(line.substr(5, 2));
+            if (previous >= 0) {
+                ASSERT_GE(t - previous, 1) << line;
+                ASSERT_LE(t - previous, 4) << line;
+                ++gaps[t - previous];
+            }
+            previous = t;
+            ++fixes;
+        }
+        EXPECT_GT(fixes, 1000);
+        // One recording interval per log.
+        EXPECT_EQ((gaps[1] > 0) + (gaps[2] > 0) + (gaps[4] > 0) + (gaps[3] > 0), 1);
+    }
+    EXPECT_GT(withExtensions, 0);
+    EXPECT_LT(withExtensions, kFlights);
+    EXPECT_GT(newDateForm, 0);
+    EXPECT_LT(newDateForm, kFlights);
+}
+
+TEST_F(RoundTrip, FlightsDoNotChangeTheDemoMaps) {
+    ASSERT_EQ(sampleStatus_, 0);
+    const fs::path plain = Dir() / "plain";
+    ASSERT_EQ(RunCommand(std::string(VYL_SAMPLE) + " --seed " + std::to_string(kSeed) + " --dir " +
+                             plain.string(),
+                         (Dir() / "plain.log").string()),
+              0);
+    for (const auto& spec : sim::DemoSpecs())
+        EXPECT_TRUE(Slurp(plain / spec.fileName) == Slurp(Dir() / spec.fileName)) << spec.fileName;
+}
+
+TEST_F(RoundTrip, MapShowsClimbWhereTheGlidersCircled) {
+    ASSERT_EQ(sampleStatus_, 0);
+    ASSERT_EQ(buildStatus_, 0) << Slurp(Dir() / "build.log");
+    const std::string map = Slurp(Dir() / "sim.vyl");
+    ASSERT_EQ(map.size(), static_cast<std::size_t>(mapfile::kCompleteFileSize));
+    std::string error;
+    const auto text = mapfile::LoadMapText((Dir() / "sim.vyl").string(), {}, error);
+    ASSERT_TRUE(text) << error;
+    const mapfile::TMapHeader& h = text->header;
+    ASSERT_TRUE(mapfile::IsGeoreferenced(h));
+    auto byteAt = [&](int r, int c) -> int {
+        if (r < 0 || c < 0 || r >= mapfile::kGridSize || c >= mapfile::kGridSize) return 0;
+        return static_cast<unsigned char>(map[static_cast<std::size_t>(mapfile::CellOffset(r, c))]);
+    };
+
+    const auto flown = ReadClimbs(Dir() / "flights" / "simulated-thermals.csv");
+    ASSERT_GT(flown.size(), 100u);
+    // Where a glider circled, the strongest observed cell within one cell of the circles'
+    // mean centre holds about the climb flown (the circles drift, the cell edges cut them).
+    int strong = 0;
+    double thermalClassSum = 0;
+    for (const Climb& c : flown) {
+        const int r = static_cast<int>(std::lround(mapfile::LatitudeRow(h, c.lat)));
+        const int col = static_cast<int>(std::lround(mapfile::LongitudeCol(h, c.lon)));
+        int best = -1;
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int dc = -1; dc <= 1; ++dc) {
+                const int b = byteAt(r + dr, col + dc);
+                if (b & 15) best = std::max(best, b >> 4);
+            }
+        const int expected = 7 + static_cast<int>(std::floor(c.climb / 0.5));
+        strong += best >= 9 && best >= expected - 1;
+        thermalClassSum += best;
+    }
+    std::printf("climbs flown: %zu, shown on the map: %d\n", flown.size(), strong);
+    EXPECT_GE(strong, static_cast<int>(0.9 * static_cast<double>(flown.size())))
+        << strong << " of " << flown.size() << " climbs show on the map";
+
+    // Away from the climbs and from the airfields (tows and approaches), the gliders only
+    // glided through gently sinking air: those cells lie at or below class 7 (0.0-0.5 m/s).
+    std::vector<std::pair<double, double>> airfields;
+    for (const auto& a : Sky().airports())
+        airfields.emplace_back(Sky().rowLatitude(a.row), Sky().colLongitude(a.col));
+    int glideCells = 0, weak = 0;
+    double glideClassSum = 0;
+    for (int r = 0; r < mapfile::kGridSize; ++r)
+        for (int col = 0; col < mapfile::kGridSize; ++col) {
+            const int b = byteAt(r, col);
+            if (!(b & 15)) continue;
+            const double lat = mapfile::RowLatitude(h, r), lon = mapfile::ColLongitude(h, col);
+            bool near = false;
+            for (const auto& [alat, alon] : airfields)
+                near = near || DistanceMetres(lat, lon, alat, alon) < 15000.0;
+            for (std::size_t i = 0; i < flown.size() && !near; ++i)
+                near = DistanceMetres(lat, lon, flown[i].lat, flown[i].lon) < 1000.0;
+            if (near) continue;
+            ++glideCells;
+            weak += (b >> 4) <= 7;
+            glideClassSum += b >> 4;
+        }
+    std::printf("glide cells: %d, at class 7 or below: %d; mean class %.2f in climbs, %.2f "
+                "in glides\n",
+                glideCells, weak, thermalClassSum / static_cast<double>(flown.size()),
+                glideClassSum / glideCells);
+    ASSERT_GT(glideCells, 2000);
+    EXPECT_GE(weak, static_cast<int>(0.85 * glideCells)) << weak << " of " << glideCells;
+    EXPECT_GE(thermalClassSum / static_cast<double>(flown.size()) - glideClassSum / glideCells,
+              3.0);
+}
+
+TEST_F(RoundTrip, ThermalsListedAreTheClimbsFlown) {
+    ASSERT_EQ(buildStatus_, 0) << Slurp(Dir() / "build.log");
+    const auto flown = ReadClimbs(Dir() / "flights" / "simulated-thermals.csv");
+    const auto found = ReadClimbs(Dir() / "found.csv");
+    int matched = 0;
+    for (const Climb& c : flown) {
+        for (const Climb& f : found) {
+            if (f.file != c.file || std::abs(f.start - c.start) > 60 ||
+                std::abs(f.duration - c.duration) > 90)
+                continue;
+            if (DistanceMetres(c.lat, c.lon, f.lat, f.lon) < 600.0 &&
+                std::abs(f.climb - c.climb) < 0.5) {
+                ++matched;
+                break;
+            }
+        }
+    }
+    std::printf("climbs flown: %zu, thermals listed: %zu, matching: %d\n", flown.size(),
+                found.size(), matched);
+    EXPECT_GE(matched, static_cast<int>(0.85 * static_cast<double>(flown.size())))
+        << matched << " of " << flown.size() << " climbs found";
+    // Nothing much beyond them: S-turns and the landing are no thermals.
+    EXPECT_LE(found.size(), flown.size() + flown.size() / 10);
+}
+
+} // namespace
