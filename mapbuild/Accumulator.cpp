@@ -73,12 +73,24 @@ std::uint8_t CellByte(const CellSum& s) {
 }
 
 Accumulator::Accumulator(bool keepCells)
-    : keepCells_(keepCells), grid_(static_cast<std::size_t>(kCellCount)) {}
+    : keepCells_(keepCells), rows_(static_cast<std::size_t>(mapfile::kGridSize)) {}
+
+const CellSum& Accumulator::cell(int index) const {
+    static const CellSum kEmpty;
+    const auto& row = rows_[static_cast<std::size_t>(index / mapfile::kGridSize)];
+    return row ? (*row)[static_cast<std::size_t>(index % mapfile::kGridSize)] : kEmpty;
+}
+
+CellSum& Accumulator::at(int index) {
+    auto& row = rows_[static_cast<std::size_t>(index / mapfile::kGridSize)];
+    if (!row) row = std::make_unique<Row>();
+    return (*row)[static_cast<std::size_t>(index % mapfile::kGridSize)];
+}
 
 void Accumulator::addCells(const std::vector<CellContribution>& cells, int sign) {
     for (const CellContribution& c : cells) {
         if (c.cell < 0 || c.cell >= kCellCount) continue;
-        CellSum& s = grid_[static_cast<std::size_t>(c.cell)];
+        CellSum& s = at(c.cell);
         s.ms += sign * c.ms;
         s.vzMs += sign * c.vzMs;
         s.flights += sign;
@@ -108,10 +120,16 @@ void Accumulator::merge(const Accumulator& other) {
         else
             throw std::invalid_argument("a flight in both accumulators has no cells kept");
     }
-    for (std::size_t i = 0; i < grid_.size(); ++i) {
-        grid_[i].ms += other.grid_[i].ms;
-        grid_[i].vzMs += other.grid_[i].vzMs;
-        grid_[i].flights += other.grid_[i].flights;
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        if (!other.rows_[r]) continue;
+        if (!rows_[r]) rows_[r] = std::make_unique<Row>();
+        Row& mine = *rows_[r];
+        const Row& theirs = *other.rows_[r];
+        for (std::size_t c = 0; c < mine.size(); ++c) {
+            mine[c].ms += theirs[c].ms;
+            mine[c].vzMs += theirs[c].vzMs;
+            mine[c].flights += theirs[c].flights;
+        }
     }
     for (const auto* cells : twice)
         addCells(*cells, -1);
@@ -124,13 +142,19 @@ void Accumulator::merge(const Accumulator& other) {
 }
 
 std::int64_t Accumulator::observedCells() const {
-    return std::count_if(grid_.begin(), grid_.end(), [](const CellSum& s) { return s.ms > 0; });
+    std::int64_t n = 0;
+    for (const auto& row : rows_)
+        if (row)
+            n += std::count_if(row->begin(), row->end(), [](const CellSum& s) { return s.ms > 0; });
+    return n;
 }
 
 std::vector<std::uint8_t> Accumulator::gridBytes() const {
-    std::vector<std::uint8_t> out(grid_.size());
-    for (std::size_t i = 0; i < grid_.size(); ++i)
-        out[i] = CellByte(grid_[i]);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(kCellCount), 0);
+    for (std::size_t r = 0; r < rows_.size(); ++r)
+        if (rows_[r])
+            for (std::size_t c = 0; c < rows_[r]->size(); ++c)
+                out[r * rows_[r]->size() + c] = CellByte((*rows_[r])[c]);
     return out;
 }
 

@@ -6,8 +6,10 @@
 
 #include "mapfile/MapFormat.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace mapbuild {
@@ -78,15 +80,18 @@ public:
     }
     bool keepsCells() const { return keepCells_; }
 
-    const CellSum& cell(int index) const { return grid_[static_cast<std::size_t>(index)]; }
+    const CellSum& cell(int index) const;
     std::int64_t observedCells() const;
     // The 1200 x 1200 grid bytes, row by row.
     std::vector<std::uint8_t> gridBytes() const;
 
 private:
     void addCells(const std::vector<CellContribution>& cells, int sign);
+    CellSum& at(int index);
+    // Rows are allocated when first observed: a map from a few flights stays small.
+    using Row = std::array<CellSum, mapfile::kGridSize>;
     bool keepCells_;
-    std::vector<CellSum> grid_;
+    std::vector<std::unique_ptr<Row>> rows_;
     std::map<std::uint64_t, FlightMeta> flights_;
     std::map<std::uint64_t, std::vector<CellContribution>> cells_;
 };

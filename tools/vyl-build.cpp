@@ -74,6 +74,7 @@ struct Options {
 }
 
 [[noreturn]] void Fail(const std::string& message) {
+    std::fflush(stdout); // the summary first, then why there is no map
     std::fprintf(stderr, "vyl-build: %s\n", message.c_str());
     std::exit(kExitNoMap);
 }
@@ -415,10 +416,12 @@ int Build(const Options& o, const std::optional<mapbuild::CupFile>& cup) {
 
     if (!r.placement) Fail("no map written: " + r.error);
     if (!r.placement->note.empty()) std::printf("  placement: %s\n", r.placement->note.c_str());
-    if (counted == 0) Fail("no usable flight on the map: no map written");
     const std::string polar = mapbuild::DescribePolar(b.polar);
+    // A partial without flights is still written: one job of a batch whose logs hold no
+    // flight on the map must not stop the merge.
     if (!o.partial.empty())
         return WritePartial(o.partial, {mapbuild::HeaderText(*r.placement, 0), polar}, r.acc);
+    if (counted == 0) Fail("no usable flight on the map: no map written");
     return WriteMap(o.output, *r.placement, r.acc, polar, cup, o.airports);
 }
 

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# vyl-build as a user meets it: exit codes and messages for bad options and inputs, an
+# existing map left alone when none could be built, and the same map from one run as from
+# partials merged.
+# Usage: cli-test.sh VYL_BUILD IGC_DIR
+set -u
+build=$1
+logs=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+passed=0
+
+# expect STATUS TEXT -- COMMAND...: the command exits with STATUS and its output holds TEXT.
+expect() {
+  local status=$1 text=$2
+  shift 3
+  local out
+  out=$("$@" 2>&1)
+  local got=$?
+  if [ "$got" -ne "$status" ] || ! grep -qF -- "$text" <<<"$out"; then
+    echo "FAIL: $* -> exit $got (want $status), output lacks \"$text\":"
+    echo "$out" | head -20
+    failures=$((failures + 1))
+  else
+    passed=$((passed + 1))
+  fi
+}
+
+check() { # check DESCRIPTION CONDITION...
+  local what=$1
+  shift
+  if "$@"; then passed=$((passed + 1)); else echo "FAIL: $what"; failures=$((failures + 1)); fi
+}
+
+napret=$logs/napret.igc
+short=$logs/new_date_format.igc
+middle=$logs/flight_with_middle_landing.igc
+nz=$logs/new_zealand.igc
+
+expect 0 "Usage:" -- "$build" --help
+expect 2 "no flight logs given" -- "$build" -o "$tmp/m.vyl"
+expect 2 "give the map to write" -- "$build" "$napret"
+expect 2 "unknown option --bogus" -- "$build" --bogus "$napret" -o "$tmp/m.vyl"
+expect 2 "give LAT,LON" -- "$build" --origin 46.2 "$napret" -o "$tmp/m.vyl"
+expect 2 "northern latitudes" -- "$build" --origin -38.6,176.1 "$nz" -o "$tmp/m.vyl"
+expect 2 "from 1 to 1024" -- "$build" -j 0 "$napret" -o "$tmp/m.vyl"
+expect 2 "--polar \"1,2\"" -- "$build" --polar 1,2 "$napret" -o "$tmp/m.vyl"
+expect 2 "--partial needs --origin" -- "$build" --partial "$tmp/p.vylp" "$napret"
+expect 2 "not both" -- "$build" --partial "$tmp/p.vylp" --origin 46,12 "$napret" -o "$tmp/m.vyl"
+expect 2 "-o needs a value" -- "$build" "$napret" -o
+check "no map after bad options" test ! -e "$tmp/m.vyl"
+
+# Nothing to build from: an existing map stays as it was.
+echo keep >"$tmp/keep.vyl"
+expect 1 "south of the equator" -- "$build" --quiet "$nz" -o "$tmp/keep.vyl"
+expect 1 "missing.cup" -- "$build" --quiet --airports "$tmp/missing.cup" "$napret" -o "$tmp/keep.vyl"
+expect 1 "no *.igc" -- "$build" --quiet "$tmp" -o "$tmp/keep.vyl"
+check "existing map untouched" test "$(cat "$tmp/keep.vyl")" = keep
+check "no temporary file left" test "$(ls "$tmp")" = keep.vyl
+
+# A map with a problem log beside a good one: written, and the summary names both.
+printf 'name,code,country,lat,lon,elev,style\n"Feltre, Arsie",FEL,IT,4601.500N,01156.800E,270m,5\n' \
+  >"$tmp/a.cup"
+expect 0 "LICENSE: no flight used" -- "$build" --quiet -j 2 --airports "$tmp/a.cup" \
+  --thermals "$tmp/t.csv" "$napret" "$logs/LICENSE" -o "$tmp/m.vyl"
+check "map size" test "$(stat -c %s "$tmp/m.vyl")" -eq 1441000
+check "airport flag set" test "$(head -c 1 "$tmp/m.vyl")" = 1
+check "thermal list header" test "$(head -n 1 "$tmp/t.csv")" = \
+  "file,flight,start_utc,duration_s,lat,lon,climb_ms,gain_m"
+check "thermal rows" grep -qE "^$napret,1,20[0-9-]+T[0-9:]+Z,[0-9]+,4[0-9]\.[0-9]{6},1[0-9]\.[0-9]{6}," "$tmp/t.csv"
+
+# One run against the merge of one partial per log (one log given twice), byte for byte.
+origin=--origin=46.2,12.8
+expect 0 "map written" -- "$build" --quiet $origin "$napret" "$short" "$middle" "$short" \
+  -o "$tmp/whole.vyl"
+i=0
+for log in "$napret" "$short" "$middle" "$short"; do
+  i=$((i + 1))
+  expect 0 "partial map written" -- "$build" --quiet -j 1 $origin --partial "$tmp/$i.vylp" "$log"
+done
+expect 0 "counted once already" -- "$build" --merge "$tmp/4.vylp" "$tmp/2.vylp" "$tmp/1.vylp" \
+  "$tmp/3.vylp" -o "$tmp/merged.vyl"
+check "merge equals the whole" cmp -s "$tmp/whole.vyl" "$tmp/merged.vyl"
+# A merge of merges (a partial of partials) gives the same map too.
+expect 0 "partial map written" -- "$build" --merge "$tmp/1.vylp" "$tmp/2.vylp" --partial "$tmp/12.vylp"
+expect 0 "map written" -- "$build" --merge "$tmp/3.vylp" "$tmp/12.vylp" -o "$tmp/tree.vyl"
+check "tree merge equals the whole" cmp -s "$tmp/whole.vyl" "$tmp/tree.vyl"
+
+# Partials that do not belong together, or are no partials.
+expect 0 "partial map written" -- "$build" --quiet --origin 47.5,13 --partial "$tmp/far.vylp" "$napret"
+expect 1 "partials of different origins cannot be merged" -- \
+  "$build" --merge "$tmp/1.vylp" "$tmp/far.vylp" -o "$tmp/x.vyl"
+expect 0 "partial map written" -- "$build" --quiet $origin --polar 90,0.7,130,1.1,170,2.0 \
+  --partial "$tmp/polar.vylp" "$napret"
+expect 1 "another polar" -- "$build" --merge "$tmp/1.vylp" "$tmp/polar.vylp" -o "$tmp/x.vyl"
+cp "$tmp/1.vylp" "$tmp/v2.vylp"
+printf '\x02' | dd of="$tmp/v2.vylp" bs=1 seek=8 conv=notrunc status=none
+expect 1 "version 2" -- "$build" --merge "$tmp/1.vylp" "$tmp/v2.vylp" -o "$tmp/x.vyl"
+expect 1 "not a partial map" -- "$build" --merge "$tmp/whole.vyl" -o "$tmp/x.vyl"
+expect 2 "--merge takes the origin" -- "$build" --merge $origin "$tmp/1.vylp" -o "$tmp/x.vyl"
+check "no map from a refused merge" test ! -e "$tmp/x.vyl"
+
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]
