@@ -395,6 +395,9 @@ private:
         std::vector<double>& air = s_.air;
         Window w(t, lo, hi);
         Window v(t, lo, hi);
+        // The polar held in locals: the stores into `air` could otherwise alias it.
+        const double pa = polar_.a, pb = polar_.b, pc = polar_.c;
+        const double lowest = std::max(polar_.minSinkSpeed(), 0.0), highest = 1.5 * polar_.speed[2];
         std::size_t nextCircle = 0;
         bool windKnown = false;
         double windX = 0.0, windY = 0.0;
@@ -420,7 +423,9 @@ private:
             double vy = dt > 0.0 ? (s_.y[b] - s_.y[a]) / dt : 0.0;
             vx -= windX;
             vy -= windY;
-            air[i] = climb + polar_.sinkAt(3.6 * std::sqrt(vx * vx + vy * vy));
+            // As Polar::sinkAt does.
+            const double kmh = std::clamp(3.6 * std::sqrt(vx * vx + vy * vy), lowest, highest);
+            air[i] = climb + (pa * kmh + pb) * kmh + pc;
         }
         for (const Phase& p : s_.phases) {
             double period = kDefaultCircleSeconds;
@@ -448,12 +453,11 @@ private:
         for (std::size_t i = lo + 1; i < hi; ++i) {
             const Fix& p = fixes[i - 1];
             const Fix& f = fixes[i];
-            AirSample sample;
+            AirSample& sample = flight.air.emplace_back(); // filled in place, as fixes are
             sample.lat = 0.5 * (p.lat + f.lat);
             sample.lon = std::abs(f.lon - p.lon) > 180.0 ? f.lon : 0.5 * (p.lon + f.lon);
             sample.seconds = s_.t[i] - s_.t[i - 1];
             sample.airVz = 0.5 * (s_.air[i - 1] + s_.air[i]);
-            flight.air.push_back(sample);
         }
     }
 

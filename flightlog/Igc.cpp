@@ -303,7 +303,8 @@ struct Reader {
         }
         lastTime = t;
 
-        Fix f;
+        // Filled in place: a Fix built aside and copied in stalled on store forwarding.
+        Fix& f = log.fixes.emplace_back();
         f.time = t;
         f.lat = lat;
         f.lon = lon;
@@ -311,7 +312,6 @@ struct Reader {
         f.gnssAlt = gnss;
         f.line = line;
         f.valid = p[24] == 'A';
-        log.fixes.push_back(f);
     }
 
     void line(std::string_view s, int number) {
@@ -391,10 +391,11 @@ void FilterJumps(IgcLog& log, Problems& problems) {
     double cosLat = 1.0, cosLatAt = 1000.0; // the cosine changes slowly: recomputed per 0.1 degree
     problems.breakRun();
     for (std::size_t i = 0; i < fixes.size(); ++i) {
-        Fix f = fixes[i];
+        Fix& f = fixes[i]; // fixes[kept] is never beyond it
         if (kept == 0) {
             f.newSegment = true;
-            fixes[kept++] = f;
+            if (kept != i) fixes[kept] = f;
+            ++kept;
             continue;
         }
         const Fix& prev = fixes[kept - 1];
@@ -402,7 +403,8 @@ void FilterJumps(IgcLog& log, Problems& problems) {
         if (dt > kMaxGapSeconds) {
             f.newSegment = true;
             droppedInARow = 0;
-            fixes[kept++] = f;
+            if (kept != i) fixes[kept] = f;
+            ++kept;
             continue;
         }
         const double dy = (f.lat - prev.lat) * kMetresPerDegree;
@@ -429,7 +431,8 @@ void FilterJumps(IgcLog& log, Problems& problems) {
             f.newSegment = true;
         }
         droppedInARow = 0;
-        fixes[kept++] = f;
+        if (kept != i) fixes[kept] = f;
+        ++kept;
     }
     fixes.resize(kept);
 }
