@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,7 +27,8 @@ const char* const kUsage =
     "  --dir DIR      folder for the maps\n"
     "  --flights N    also write N simulated glider flights over the ridge landscape as IGC\n"
     "                 logs flight-001.igc ..., with simulated-thermals.csv listing every climb\n"
-    "                 flown (the columns of vyl-build --thermals)\n"
+    "                 flown (the columns of vyl-build --thermals) and airfields.cup, the\n"
+    "                 landscape's airfields for vyl-build --airports\n"
     "  --igc-dir DIR  folder for the logs (default DIR/flights)\n"
     "The maps depend on the seed only, never on the flights.\n";
 
@@ -133,6 +135,32 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\n", path.string().c_str());
     }
+    // The landscape's airfields as flight computers list them, for vyl-build --airports.
+    std::string cup = "name,code,country,lat,lon,elev,style,rwdir,rwlen,freq,desc\r\n";
+    int number = 0;
+    for (const sim::AirportCell& a : sky.airports()) {
+        auto dm = [](double deg, int width, char hemisphere) {
+            const long milli = std::lround(deg * 60000.0);
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%0*ld%02ld.%03ld%c", width, milli / 60000,
+                          milli % 60000 / 1000, milli % 1000, hemisphere);
+            return std::string(buf);
+        };
+        double x = 0, y = 0;
+        sky.toLocal(sky.rowLatitude(a.row), sky.colLongitude(a.col), x, y);
+        char line[200];
+        ++number;
+        std::snprintf(line, sizeof line, "\"Sim Field %d\",SIM%d,XX,%s,%s,%.0fm,2,,,,\r\n", number,
+                      number, dm(sky.rowLatitude(a.row), 2, 'N').c_str(),
+                      dm(sky.colLongitude(a.col), 3, 'E').c_str(), sky.elevation(x, y));
+        cup += line;
+    }
+    const auto cupPath = igcDir / "airfields.cup";
+    if (!WriteText(cupPath, cup, error)) {
+        std::fprintf(stderr, "vyl-sample: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", cupPath.string().c_str());
     const auto csvPath = igcDir / "simulated-thermals.csv";
     if (!WriteText(csvPath, csv, error)) {
         std::fprintf(stderr, "vyl-sample: %s\n", error.c_str());
