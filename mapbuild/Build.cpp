@@ -223,6 +223,7 @@ BuildResult BuildFromLogs(const BuildOptions& options) {
         }
     }
     if (result.error.empty()) {
+        result.centre = centre;
         result.placement = PlaceMap(centre.first, centre.second, result.error);
     }
     // A header that places nothing: every flight lands off it, and the logs are still read

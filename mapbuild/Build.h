@@ -53,7 +53,8 @@ struct ThermalRow {
 
 struct BuildResult {
     std::optional<Placement> placement;
-    std::string error; // set when no placement could be found
+    std::pair<double, double> centre{}; // given, or chosen as the square with the most time
+    std::string error;                  // set when no placement could be found
     Accumulator acc;
     std::vector<LogReport> logs;
     std::vector<ThermalRow> thermals; // of the flights counted, each flight once, in log order

@@ -194,27 +194,70 @@ std::optional<std::pair<double, double>> CoarseHistogram::bestCentre() const {
             at(r, c) += at(r - 1, c) + at(r, c - 1) - at(r - 1, c - 1);
 
     const double binDegrees = static_cast<double>(factor) / kBinsPerDegree;
-    std::int64_t best = -1;
-    std::pair<double, double> centre{};
+    struct Window {
+        std::int64_t a, b, lo, hi; // rows [a, b), columns [lo, hi)
+        double lat;
+    };
+    std::vector<std::int64_t> halfCols(static_cast<std::size_t>(rows));
+    std::vector<std::int64_t> halfRows(static_cast<std::size_t>(rows));
     for (std::int64_t r = 0; r < rows; ++r) {
         const double lat = (static_cast<double>(r0 + r) + 0.5) * binDegrees;
-        const auto hr = static_cast<std::int64_t>(
+        halfRows[static_cast<std::size_t>(r)] = static_cast<std::int64_t>(
             std::floor(kHalfSpanMetres / MetresPerMinuteLatitude(lat) / 60.0 / binDegrees));
         const double lonPerMin = std::max(MetresPerMinuteLongitude(lat), 1.0);
-        const auto hc =
+        halfCols[static_cast<std::size_t>(r)] =
             static_cast<std::int64_t>(std::floor(kHalfSpanMetres / lonPerMin / 60.0 / binDegrees));
-        const std::int64_t a = std::max<std::int64_t>(0, r - hr);
-        const std::int64_t b = std::min(rows, r + hr + 1);
+    }
+    const auto window = [&](std::int64_t r, std::int64_t c) {
+        const std::int64_t hr = halfRows[static_cast<std::size_t>(r)];
+        const std::int64_t hc = halfCols[static_cast<std::size_t>(r)];
+        return Window{std::max<std::int64_t>(0, r - hr), std::min(rows, r + hr + 1),
+                      std::max<std::int64_t>(0, c - hc), std::min(cols, c + hc + 1),
+                      (static_cast<double>(r0 + r) + 0.5) * binDegrees};
+    };
+    const auto sumOf = [&](const Window& w) {
+        return at(w.b, w.hi) - at(w.a, w.hi) - at(w.b, w.lo) + at(w.a, w.lo);
+    };
+    std::int64_t best = -1;
+    Window first{};
+    for (std::int64_t r = 0; r < rows; ++r)
         for (std::int64_t c = 0; c < cols; ++c) {
-            const std::int64_t lo = std::max<std::int64_t>(0, c - hc);
-            const std::int64_t hi = std::min(cols, c + hc + 1);
-            const std::int64_t sum = at(b, hi) - at(a, hi) - at(b, lo) + at(a, lo);
+            const Window w = window(r, c);
+            const std::int64_t sum = sumOf(w);
             if (sum > best) {
                 best = sum;
-                centre = {lat, (static_cast<double>(c0 + c) + 0.5) * binDegrees};
+                first = w;
             }
         }
+    // Many squares hold the same time when the data is smaller than a square: of those, the
+    // one centred nearest the middle of the time in the first of them. Integer sums keep this
+    // independent of the order in which the histogram was filled.
+    std::int64_t weight = 0, rowSum = 0, colSum = 0;
+    for (const auto& [key, ms] : bins_) {
+        const std::int64_t r = key / 100000 / factor - r0, c = key % 100000 / factor - c0;
+        if (r < first.a || r >= first.b || c < first.lo || c >= first.hi) continue;
+        weight += ms;
+        rowSum += ms * r;
+        colSum += ms * c;
     }
+    const double midRow =
+        weight > 0 ? static_cast<double>(rowSum) / static_cast<double>(weight) : 0;
+    const double midCol =
+        weight > 0 ? static_cast<double>(colSum) / static_cast<double>(weight) : 0;
+    const double cosLat = std::cos(first.lat * std::numbers::pi / 180.0);
+    double nearest = INFINITY;
+    std::pair<double, double> centre{};
+    for (std::int64_t r = 0; r < rows; ++r)
+        for (std::int64_t c = 0; c < cols; ++c) {
+            const Window w = window(r, c);
+            if (sumOf(w) != best) continue;
+            const double dr = static_cast<double>(r) - midRow;
+            const double dc = (static_cast<double>(c) - midCol) * cosLat;
+            if (dr * dr + dc * dc < nearest) {
+                nearest = dr * dr + dc * dc;
+                centre = {w.lat, (static_cast<double>(c0 + c) + 0.5) * binDegrees};
+            }
+        }
     return centre;
 }
 

@@ -415,6 +415,10 @@ int Build(const Options& o, const std::optional<mapbuild::CupFile>& cup) {
     }
 
     if (!r.placement) Fail("no map written: " + r.error);
+    if (!o.origin)
+        std::printf("  centre: %.3f,%.3f, the 300 x 300 km square with the most time (give it "
+                    "as --origin to build partials of this map)\n",
+                    r.centre.first, r.centre.second);
     if (!r.placement->note.empty()) std::printf("  placement: %s\n", r.placement->note.c_str());
     const std::string polar = mapbuild::DescribePolar(b.polar);
     // A partial without flights is still written: one job of a batch whose logs hold no
@@ -434,8 +438,13 @@ int main(int argc, char** argv) {
         std::string text, error;
         if (!ReadFile(o.airports, text, error)) Fail("airport file " + error);
         cup = mapbuild::ReadCup(text);
-        for (const auto& p : cup->problems)
-            std::fprintf(stderr, "vyl-build: %s %s\n", o.airports.c_str(), p.c_str());
+        const std::size_t shown = std::min<std::size_t>(cup->problems.size(), 10);
+        for (std::size_t i = 0; i < shown; ++i)
+            std::fprintf(stderr, "vyl-build: %s %s\n", o.airports.c_str(),
+                         cup->problems[i].c_str());
+        if (shown < cup->problems.size())
+            std::fprintf(stderr, "vyl-build: %s: and %zu more lines left out\n", o.airports.c_str(),
+                         cup->problems.size() - shown);
         if (cup->waypoints.empty() && !text.empty() && !cup->problems.empty())
             Fail("airport file " + o.airports + ": no waypoint could be read");
     }

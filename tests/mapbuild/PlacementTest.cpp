@@ -145,8 +145,9 @@ TEST(Placement, SquareWithTheMostTime) {
     for (const auto* hist : {&h, &b}) {
         const auto c = hist->bestCentre();
         ASSERT_TRUE(c);
-        EXPECT_NEAR(c->first, 46.3, 1.0);
-        EXPECT_NEAR(c->second, 13.0, 1.5);
+        // Centred on the cluster's time, not merely somewhere that holds it all.
+        EXPECT_NEAR(c->first, 46.3, 0.06);
+        EXPECT_NEAR(c->second, 12.95, 0.06);
     }
 }
 
