@@ -92,12 +92,12 @@ protected:
                                        " --flights " + std::to_string(kFlights) + " --dir " +
                                        d.string() + " --igc-dir " + (d / "flights").string(),
                                    (d / "sample.log").string());
-        buildStatus_ =
-            RunCommand(std::string(VYL_BUILD) + " " + (d / "flights").string() + " --origin " +
-                           std::to_string(Sky().centreLat()) + "," +
-                           std::to_string(Sky().centreLon()) + " -o " + (d / "sim.vyl").string() +
-                           " --thermals " + (d / "found.csv").string() + " --quiet",
-                       (d / "build.log").string());
+        buildStatus_ = RunCommand(
+            std::string(VYL_BUILD) + " " + (d / "flights").string() + " --origin " +
+                std::to_string(Sky().centreLat()) + "," + std::to_string(Sky().centreLon()) +
+                " -o " + (d / "sim.vyl").string() + " --thermals " + (d / "found.csv").string() +
+                " --airports " + (d / "flights" / "airfields.cup").string() + " --quiet",
+            (d / "build.log").string());
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -244,6 +244,29 @@ TEST_F(RoundTrip, MapShowsClimbWhereTheGlidersCircled) {
     EXPECT_GE(weak, static_cast<int>(0.85 * glideCells)) << weak << " of " << glideCells;
     EXPECT_GE(thermalClassSum / static_cast<double>(flown.size()) - glideClassSum / glideCells,
               3.0);
+}
+
+// The landscape's airfields, written by vyl-sample as CUP and read by vyl-build, are marked
+// where they lie.
+TEST_F(RoundTrip, AirfieldsAreMarkedWhereTheyLie) {
+    ASSERT_EQ(buildStatus_, 0) << Slurp(Dir() / "build.log");
+    const std::string path = (Dir() / "sim.vyl").string();
+    std::string error;
+    const auto text = mapfile::LoadMapText(path, {}, error);
+    ASSERT_TRUE(text) << error;
+    EXPECT_EQ(text->header.AirportFlag, 1);
+    std::vector<mapfile::AirportLine> marked;
+    ASSERT_TRUE(
+        mapfile::ReadAirports(path, [&](const mapfile::AirportLine& a) { marked.push_back(a); }));
+    ASSERT_EQ(marked.size(), Sky().airports().size());
+    for (const auto& a : Sky().airports()) {
+        const double row = mapfile::LatitudeRow(text->header, Sky().rowLatitude(a.row));
+        const double col = mapfile::LongitudeCol(text->header, Sky().colLongitude(a.col));
+        bool found = false;
+        for (const auto& m : marked)
+            found = found || (std::abs(m.row - row) <= 1.0 && std::abs(m.col - col) <= 1.0);
+        EXPECT_TRUE(found) << "airfield at row " << row << ", column " << col;
+    }
 }
 
 TEST_F(RoundTrip, ThermalsListedAreTheClimbsFlown) {
