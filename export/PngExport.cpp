@@ -1,0 +1,66 @@
+#include "export/PngExport.h"
+
+#include "export/AtomicFile.h"
+#include "mapfile/Geo.h"
+#include "mapview/ColorMaps.h"
+#include "mapview/ViewState.h"
+
+#include <QImageWriter>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace vylexport {
+
+QImage GridImage(const MapGrid& grid, const mapview::DisplayOptions& options) {
+    // The viewer's colour of each byte value, looked up once.
+    std::array<QRgb, 256> colour{};
+    for (int b = 0; b < 256; ++b)
+        if (const auto paint = mapview::CellColor(mapview::kDefaultClimbPalette, options,
+                                                  static_cast<std::uint8_t>(b)))
+            colour[static_cast<std::size_t>(b)] = paint->colour;
+    constexpr int n = mapfile::kGridSize;
+    QImage image(n, n, QImage::Format_ARGB32);
+    for (int r = 0; r < n; ++r) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(r));
+        for (int c = 0; c < n; ++c)
+            line[c] = colour[grid.at(r, c).value]; // transparent where not drawn
+    }
+    return image;
+}
+
+std::string WorldFile(const mapfile::TMapHeader& header) {
+    char text[256];
+    std::snprintf(text, sizeof text, "%.15g\n0\n0\n%.15g\n%.15g\n%.15g\n",
+                  mapfile::ColStepDegrees(header), -mapfile::RowStepDegrees(header),
+                  mapfile::ColLongitude(header, 0.0), mapfile::RowLatitude(header, 0.0));
+    return text;
+}
+
+std::string WorldFilePath(const std::string& png) {
+    std::filesystem::path p(png);
+    const std::string ext = p.extension().string();
+    if (ext.size() >= 3) {
+        const char last = ext.back();
+        p.replace_extension(ext.substr(0, 2) + last + (last >= 'A' && last <= 'Z' ? 'W' : 'w'));
+    } else
+        p += ".wld";
+    return p.string();
+}
+
+bool WritePng(const MapGrid& grid, const mapview::DisplayOptions& options, const std::string& out,
+              std::string& error) {
+    const QImage image = GridImage(grid, options);
+    const bool wrote = WriteAtomically(
+        out,
+        [&image](const std::string& temp, std::string& why) {
+            QImageWriter writer(QString::fromStdString(temp), "png");
+            if (writer.write(image)) return true;
+            why = "cannot write the PNG (" + writer.errorString().toStdString() + ")";
+            return false;
+        },
+        error);
+    return wrote && WriteFileAtomically(WorldFilePath(out), WorldFile(grid.header), error);
+}
+
+} // namespace vylexport

@@ -1,0 +1,215 @@
+// The GeoTIFF read back by GDAL's own programs: placement, bands and values must agree with
+// what the viewer shows for the same cells.
+#include "export/GeoTiff.h"
+#include "export/MapGrid.h"
+#include "mapfile/Geo.h"
+#include "mapview/CellInfo.h"
+#include "mapview/Readout.h"
+#include "tests/export/ExportFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <filesystem>
+
+using exporttest::Quote;
+using exporttest::Run;
+
+namespace {
+
+constexpr double kSecond = 1.0 / 3600.0;
+
+QJsonObject GdalInfo(const std::string& path) {
+    const auto r = Run("gdalinfo -json " + Quote(path));
+    EXPECT_EQ(r.status, 0) << r.output;
+    return QJsonDocument::fromJson(QByteArray::fromStdString(r.output)).object();
+}
+
+struct Location {
+    int pixel = -1, line = -1;
+    std::string band1, band2;
+};
+
+// gdallocationinfo at a longitude and latitude: the pixel it lands in and both values.
+Location LocationInfo(const std::string& path, double lon, double lat) {
+    char args[128];
+    std::snprintf(args, sizeof args, " %.12f %.12f", lon, lat);
+    const auto r = Run("gdallocationinfo -geoloc " + Quote(path) + args);
+    EXPECT_EQ(r.status, 0) << r.output;
+    Location loc;
+    const auto at = r.output.find("Location: (");
+    if (at != std::string::npos)
+        std::sscanf(r.output.c_str() + at, "Location: (%dP,%dL)", &loc.pixel, &loc.line);
+    std::size_t from = 0;
+    for (std::string* band : {&loc.band1, &loc.band2}) {
+        from = r.output.find("Value: ", from);
+        if (from == std::string::npos) break;
+        from += 7;
+        *band = r.output.substr(from, r.output.find('\n', from) - from);
+    }
+    return loc;
+}
+
+double Degrees(const mapview::Dms& d) {
+    return d.deg + d.min / 60.0 + d.sec / 3600.0;
+}
+
+class GeoTiffTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (!exporttest::HaveCommand("gdalinfo") || !exporttest::HaveCommand("gdallocationinfo"))
+            GTEST_SKIP() << "gdal-bin is not installed";
+    }
+    testsupport::TempDir dir;
+};
+
+TEST_P(GeoTiffTest, CornersAndCellsAgreeWithTheViewer) {
+    const std::uint32_t seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::string map = dir.file("m.vyl"), tif = dir.file("m.tif");
+    ASSERT_TRUE(exporttest::RandomMap(GetParam(), seed).write(map));
+    std::string error;
+    const auto grid = vylexport::LoadMapGrid(map, error);
+    ASSERT_TRUE(grid) << error;
+    ASSERT_TRUE(vylexport::WriteGeoTiff(*grid, tif, error)) << error;
+    const mapfile::TMapHeader& h = grid->header;
+
+    const QJsonObject info = GdalInfo(tif);
+    EXPECT_EQ(info["size"].toArray(), (QJsonArray{1200, 1200}));
+    const std::string wkt = info["coordinateSystem"].toObject()["wkt"].toString().toStdString();
+    EXPECT_NE(wkt.find("ID[\"EPSG\",4326]"), std::string::npos) << wkt;
+    EXPECT_EQ(info["metadata"].toObject()["IMAGE_STRUCTURE"].toObject()["COMPRESSION"].toString(),
+              "DEFLATE");
+
+    // The raster's edge lies half a cell outside the centres of the outer cells (gdalinfo
+    // prints the corners to seven decimals).
+    const QJsonObject corners = info["cornerCoordinates"].toObject();
+    const QJsonArray ul = corners["upperLeft"].toArray(), lr = corners["lowerRight"].toArray();
+    EXPECT_NEAR(ul[0].toDouble(), mapfile::ColLongitude(h, -0.5), 5e-8);
+    EXPECT_NEAR(ul[1].toDouble(), mapfile::RowLatitude(h, -0.5), 5e-8);
+    EXPECT_NEAR(lr[0].toDouble(), mapfile::ColLongitude(h, 1199.5), 5e-8);
+    EXPECT_NEAR(lr[1].toDouble(), mapfile::RowLatitude(h, 1199.5), 5e-8);
+    const QJsonArray gt = info["geoTransform"].toArray();
+    ASSERT_EQ(gt.size(), 6);
+    const double expected[] = {mapfile::ColLongitude(h, -0.5),
+                               mapfile::ColStepDegrees(h),
+                               0.0,
+                               mapfile::RowLatitude(h, -0.5),
+                               0.0,
+                               -mapfile::RowStepDegrees(h)};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(gt[i].toDouble(), expected[i], 1e-13) << i;
+
+    const QJsonArray bands = info["bands"].toArray();
+    ASSERT_EQ(bands.size(), 2);
+    const char* units[] = {"m/s", "1"};
+    for (int b = 0; b < 2; ++b) {
+        const QJsonObject band = bands[b].toObject();
+        EXPECT_EQ(band["type"].toString(), "Float32");
+        EXPECT_FALSE(band["description"].toString().isEmpty());
+        EXPECT_EQ(band["unit"].toString(), units[b]);
+        EXPECT_EQ(band["noDataValue"].toString(), "NaN") << "band " << b + 1;
+    }
+
+    mapview::TViewState state;
+    state.Header = h;
+    state.ClimbPalette = mapview::kDefaultClimbPalette;
+    const mapview::DrawnView view{};
+    std::mt19937 rng(seed);
+    std::vector<std::pair<int, int>> cells = {{0, 0}, {0, 1199}, {1199, 0}, {1199, 1199}};
+    for (int i = 0; i < 6; ++i)
+        cells.emplace_back(static_cast<int>(rng() % 1200), static_cast<int>(rng() % 1200));
+    int withoutData = 0;
+    for (int r = 0; r < 1200 && withoutData == 0; ++r)
+        if (!grid->at(r, 600).hasData()) cells.emplace_back(r, 600), ++withoutData;
+
+    for (const auto& [row, col] : cells) {
+        SCOPED_TRACE("row " + std::to_string(row) + ", column " + std::to_string(col));
+        // The viewer's readout truncates to whole seconds: within one second of the pixel
+        // centre, on the origin's side.
+        const mapview::CentreReadout readout = mapview::ComputeCentreReadout(h, row, col);
+        ASSERT_TRUE(readout.latValid && readout.lonValid);
+        const double centreLon = gt[0].toDouble() + (col + 0.5) * gt[1].toDouble();
+        const double centreLat = gt[3].toDouble() + (row + 0.5) * gt[5].toDouble();
+        const double lat = Degrees(readout.lat), lon = Degrees(readout.lon);
+        EXPECT_LE(std::fabs(lat - centreLat), kSecond + 1e-9);
+        EXPECT_LE(std::fabs(lon - centreLon), kSecond + 1e-9);
+        EXPECT_GE(lat, centreLat - 1e-9);
+        EXPECT_LE(lon, centreLon + 1e-9);
+
+        // GDAL, asked at the readout's position, finds this cell and the tooltip's values.
+        const Location loc = LocationInfo(tif, lon, lat);
+        EXPECT_EQ(loc.pixel, col);
+        EXPECT_EQ(loc.line, row);
+        const std::uint8_t byte = grid->at(row, col).value;
+        const std::string tip =
+            mapview::DescribeCell(state, view, mapfile::CellOffset(row, col), byte);
+        if (!mapfile::GridByte{byte}.hasData()) {
+            EXPECT_EQ(tip.rfind("No data", 0), 0u) << tip;
+            EXPECT_EQ(loc.band1, "nan");
+            EXPECT_EQ(loc.band2, "nan");
+            continue;
+        }
+        double low = 0, high = 0;
+        int weight = 0;
+        ASSERT_EQ(std::sscanf(tip.c_str(), "Climb %lf to %lf m/s", &low, &high), 2) << tip;
+        const auto t = tip.find("Time information ");
+        ASSERT_NE(t, std::string::npos) << tip;
+        std::sscanf(tip.c_str() + t, "Time information %d", &weight);
+        EXPECT_EQ(std::stod(loc.band1), low) << tip;
+        EXPECT_EQ(std::stoi(loc.band2), weight) << tip;
+        EXPECT_NE(tip.find(mapview::FormatLatitude(readout)), std::string::npos) << tip;
+    }
+}
+
+// Alpine scales, an unusual pair, and a southern and western origin.
+INSTANTIATE_TEST_SUITE_P(Headers, GeoTiffTest,
+                         ::testing::Values("0  47  30  11  15 1852.0 1253.7",
+                                           "0  51   7   0  59 1850.5 1163.2",
+                                           "0 -33  20 -70 -40 1849.9 1551.0"));
+
+TEST(GeoTiffErrors, HeadersThatCannotPlaceTheMapAreRefusedNamingTheFile) {
+    testsupport::TempDir dir;
+    const char* headers[] = {"0 47 30 11 15 0 1253.7",     "0 47 30 11 15 1852 -1",
+                             "0 47 30 11 15 nan 1253.7",   "0 47 30 11 15 1852 inf",
+                             "0 47 30 11 15 -1852 1253.7", "no header at all"};
+    for (const char* header : headers) {
+        SCOPED_TRACE(header);
+        mapfile::MapBuilder b;
+        b.header = header;
+        const std::string map = dir.file("bad.vyl");
+        ASSERT_TRUE(b.write(map));
+        std::string error;
+        EXPECT_FALSE(vylexport::LoadMapGrid(map, error));
+        EXPECT_NE(error.find(map), std::string::npos) << error;
+        EXPECT_NE(error.find("cannot place the map"), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_FALSE(vylexport::LoadMapGrid(dir.file("missing.vyl"), error));
+    EXPECT_NE(error.find(dir.file("missing.vyl")), std::string::npos) << error;
+}
+
+TEST(GeoTiffErrors, AnUnwritableTargetNamesItAndLeavesNothingBehind) {
+    testsupport::TempDir dir;
+    const std::string map = dir.file("m.vyl");
+    ASSERT_TRUE(exporttest::RandomMap("0 47 30 11 15 1852.0 1253.7", 1).write(map));
+    std::string error;
+    const auto grid = vylexport::LoadMapGrid(map, error);
+    ASSERT_TRUE(grid) << error;
+    const std::string out = dir.file("no-such-folder/m.tif");
+    EXPECT_FALSE(vylexport::WriteGeoTiff(*grid, out, error));
+    EXPECT_NE(error.find(out), std::string::npos) << error;
+    // A target that is a folder: the temporary file is written, the rename fails.
+    std::filesystem::create_directory(dir.file("taken.tif"));
+    std::filesystem::create_directory(dir.file("taken.tif/x"));
+    EXPECT_FALSE(vylexport::WriteGeoTiff(*grid, dir.file("taken.tif"), error));
+    EXPECT_NE(error.find(dir.file("taken.tif")), std::string::npos) << error;
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 2) << "a temporary file was left behind";
+}
+
+} // namespace
