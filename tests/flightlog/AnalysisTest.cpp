@@ -1,6 +1,7 @@
 // Flights, thermals, wind and the vertical speed of the air: on synthetic flights whose
 // circles, climb and wind are known, and on real logs.
 #include "flightlog/Analysis.h"
+#include "flightlog/Igc.h"
 #include "tests/flightlog/IgcText.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,26 @@ TEST(Analysis, AStraightWobbleOrAReversalDoesNotEndAThermal) {
                 static_cast<double>(Utc(start)), 12.0);
     EXPECT_NEAR(static_cast<double>(a.flights[0].thermals[0].end), static_cast<double>(Utc(end)),
                 12.0);
+}
+
+TEST(Analysis, AGapInTheRecordEndsOneFlightAndStartsAnother) {
+    Flyer f(46.0, 12.0, 36000, 1500.0);
+    f.stay(60);
+    f.straight(400, 30.0, -0.5);
+    const long silent = f.time();
+    f.silence(kMaxGapSeconds + 1, 30.0);
+    const long again = f.time();
+    f.straight(400, 30.0, -0.5);
+    f.stay(60);
+    const LogAnalysis a = AnalyseLog(f.text(), DefaultPolar());
+    ASSERT_EQ(a.flights.size(), 2u) << a.skipped;
+    EXPECT_LE(a.flights[0].landing, Utc(silent));
+    EXPECT_GE(a.flights[1].takeoff, Utc(again));
+    for (const Flight& flight : a.flights) {
+        EXPECT_DOUBLE_EQ(Seconds(flight), static_cast<double>(flight.landing - flight.takeoff));
+        for (const AirSample& s : flight.air)
+            EXPECT_LE(s.seconds, 1.0);
+    }
 }
 
 TEST(Analysis, WindComesFromTheDriftOfTheCirclesAndCorrectsTheAirspeed) {

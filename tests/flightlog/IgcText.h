@@ -61,6 +61,12 @@ public:
         for (int i = 0; i < seconds; ++i)
             step(airspeed, 0.0, vz, true);
     }
+    // The recorder writes nothing for a while, the glider flies on straight.
+    void silence(int seconds, double airspeed) {
+        x_ += airspeed * std::sin(heading_) * seconds;
+        y_ += airspeed * std::cos(heading_) * seconds;
+        t_ += seconds;
+    }
     // Turning at a constant rate: one full turn per `period` seconds, right if period > 0.
     void turn(int seconds, double airspeed, double period, double vz) {
         const double rate = 2.0 * std::numbers::pi / period;
