@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -31,7 +32,7 @@ bool IsIgcName(const fs::path& p) {
     return ext == ".igc";
 }
 
-// Reads a whole file; false with the reason.
+// Reads a whole file into bytes, whose room is kept from log to log; false with the reason.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& reason) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
@@ -44,10 +45,14 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& rea
         return false;
     }
     bytes.clear();
-    char buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.append(buf, n);
+    std::size_t used = 0;
+    for (;;) {
+        if (bytes.size() - used < (1 << 16)) bytes.resize(std::max<std::size_t>(used * 2, 1 << 20));
+        const std::size_t n = std::fread(bytes.data() + used, 1, bytes.size() - used, f);
+        used += n;
+        if (n == 0) break;
+    }
+    bytes.resize(used);
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) {
@@ -119,17 +124,24 @@ struct Shared {
 template <class Work>
 void RunPass(std::size_t logs, unsigned threads, Shared& shared, const std::function<void()>& tick,
              Work work) {
-    std::atomic<unsigned> running{threads};
+    std::mutex mutex;
+    std::condition_variable done;
+    unsigned running = threads;
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
             for (std::size_t i; (i = shared.next.fetch_add(1)) < logs;)
                 work(i, t);
-            running.fetch_sub(1);
+            std::lock_guard lock(mutex);
+            if (--running == 0) done.notify_one();
         });
-    while (running.load() > 0) {
-        if (tick) tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        std::unique_lock lock(mutex);
+        while (!done.wait_for(lock, std::chrono::milliseconds(50), [&] { return running == 0; })) {
+            lock.unlock();
+            if (tick) tick();
+            lock.lock();
+        }
     }
     for (auto& th : pool)
         th.join();
@@ -197,7 +209,8 @@ BuildResult BuildFromLogs(const BuildOptions& options) {
         current = &shared;
         std::vector<CoarseHistogram> histograms(threads);
         RunPass(n, threads, shared, tick, [&](std::size_t i, unsigned t) {
-            std::string bytes, reason;
+            thread_local std::string bytes;
+            std::string reason;
             if (ReadWholeFile(options.logs[i], bytes, reason)) {
                 const auto analysis = flightlog::AnalyseLog(bytes, options.polar);
                 for (const auto& f : analysis.flights) {
@@ -246,7 +259,8 @@ BuildResult BuildFromLogs(const BuildOptions& options) {
     current = &shared;
     RunPass(n, threads, shared, tick, [&](std::size_t i, unsigned t) {
         LogReport& report = result.logs[i];
-        std::string bytes, reason;
+        thread_local std::string bytes;
+        std::string reason;
         std::vector<ThermalRow> rows;
         std::vector<Seen> mine;
         std::int64_t skippedFlights = 0, offMap = 0, partly = 0, offMs = 0;
