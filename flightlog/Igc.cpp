@@ -150,6 +150,21 @@ inline int Digits(const char* p, int n) {
     return v;
 }
 
+// Whether the 8 bytes at p are all decimal digits, tested at once.
+inline bool EightDigits(const char* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kZeros = 0x3030303030303030ULL;
+    return (x & kHigh) == kZeros && ((x + 0x0606060606060606ULL) & kHigh) == kZeros;
+}
+
+// Whether every number column of a B record (at least 35 characters) holds a digit, with
+// both altitudes positive: then no column needs checking on its own.
+inline bool CleanB(const char* p) {
+    return EightDigits(p + 1) && EightDigits(p + 6) && EightDigits(p + 15) && EightDigits(p + 25) &&
+           EightDigits(p + 27);
+}
+
 // A 5-character altitude: "01234" or "-0123". False if it is neither.
 inline bool Altitude(const char* p, int& out) {
     if (p[0] == '-') {
@@ -259,16 +274,31 @@ struct Reader {
     void fix(std::string_view s, int line) {
         ++log.records;
         if (s.size() < 35) return problems.add(Trouble::ShortB, line);
+        // Nearly every record is clean; the rest go the way that names what is wrong.
+        if (CleanB(s.data()))
+            fixFields<&Unchecked>(s, line);
+        else
+            fixFields<&Digits>(s, line);
+    }
+
+    static int Unchecked(const char* p, int n) {
+        int v = 0;
+        for (int i = 0; i < n; ++i)
+            v = v * 10 + (p[i] - '0');
+        return v;
+    }
+
+    template <int (*Number)(const char*, int)> void fixFields(std::string_view s, int line) {
         const char* p = s.data();
-        const int hh = Digits(p + 1, 2), mi = Digits(p + 3, 2), ss = Digits(p + 5, 2);
+        const int hh = Number(p + 1, 2), mi = Number(p + 3, 2), ss = Number(p + 5, 2);
         if (hh < 0 || mi < 0 || ss < 0) return problems.add(Trouble::TimeNotNumber, line);
         if (hh > 23 || mi > 59 || ss > 59) return problems.add(Trouble::TimeOutOfRange, line);
 
-        const int latDeg = Digits(p + 7, 2), latMin = Digits(p + 9, 5);
+        const int latDeg = Number(p + 7, 2), latMin = Number(p + 9, 5);
         if (latDeg < 0 || latMin < 0) return problems.add(Trouble::LatNotNumber, line);
         if (latMin >= 60000) return problems.add(Trouble::LatMinutes, line);
         if (p[14] != 'N' && p[14] != 'S') return problems.add(Trouble::LatHemisphere, line);
-        const int lonDeg = Digits(p + 15, 3), lonMin = Digits(p + 18, 5);
+        const int lonDeg = Number(p + 15, 3), lonMin = Number(p + 18, 5);
         if (lonDeg < 0 || lonMin < 0) return problems.add(Trouble::LonNotNumber, line);
         if (lonMin >= 60000) return problems.add(Trouble::LonMinutes, line);
         if (p[23] != 'E' && p[23] != 'W') return problems.add(Trouble::LonHemisphere, line);
@@ -282,8 +312,12 @@ struct Reader {
         if (lon > 180.0) return problems.add(Trouble::LonOver180, line);
         if (p[24] != 'A' && p[24] != 'V') return problems.add(Trouble::Validity, line);
         int pressure = 0, gnss = 0;
-        if (!Altitude(p + 25, pressure) || !Altitude(p + 30, gnss))
+        if constexpr (Number == &Unchecked) {
+            pressure = Unchecked(p + 25, 5);
+            gnss = Unchecked(p + 30, 5);
+        } else if (!Altitude(p + 25, pressure) || !Altitude(p + 30, gnss)) {
             return problems.add(Trouble::AltNotNumber, line);
+        }
         if (latDeg == 0 && latMin == 0 && lonDeg == 0 && lonMin == 0)
             return problems.add(Trouble::NoPosition, line);
         if (p[14] == 'S') lat = -lat;
