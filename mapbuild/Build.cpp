@@ -270,7 +270,12 @@ BuildResult BuildFromLogs(const BuildOptions& options) {
             auto analysis = flightlog::AnalyseLog(bytes, options.polar);
             report.fixes = analysis.fixes;
             report.skipped = std::move(analysis.skipped);
+            report.problemCount = analysis.problems.size();
             report.problems = std::move(analysis.problems);
+            if (report.problems.size() > kProblemsKept) {
+                report.problems.resize(kProblemsKept);
+                report.problems.shrink_to_fit();
+            }
             report.flights = static_cast<int>(analysis.flights.size());
             for (std::size_t k = 0; k < analysis.flights.size(); ++k) {
                 const auto& f = analysis.flights[k];

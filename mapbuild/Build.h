@@ -18,6 +18,8 @@
 
 namespace mapbuild {
 
+inline constexpr std::size_t kProblemsKept = 3;
+
 // Files named, with folders searched (recursively, in name order) for *.igc in any case.
 // Names that are neither are kept, so that reading them reports the problem.
 std::vector<std::string> ExpandLogArguments(const std::vector<std::string>& args);
@@ -39,10 +41,13 @@ struct LogReport {
     std::string path;
     std::int64_t bytes = 0;
     std::int64_t fixes = 0;
-    int flights = 0;                             // flights found in the log
-    std::string skipped;                         // why the whole log gave nothing
-    std::vector<flightlog::LogProblem> problems; // from the reader and the analysis
-    std::vector<std::string> notes;              // about its flights (skipped, duplicates)
+    int flights = 0;     // flights found in the log
+    std::string skipped; // why the whole log gave nothing
+    // The first few problems from the reader and the analysis (memory stays flat however many
+    // logs are read), and how many there were in all.
+    std::vector<flightlog::LogProblem> problems;
+    std::size_t problemCount = 0;
+    std::vector<std::string> notes; // about its flights (skipped, duplicates)
 };
 
 struct ThermalRow {

@@ -382,17 +382,17 @@ int Build(const Options& o, const std::optional<mapbuild::CupFile>& cup) {
         for (const auto& note : log.notes)
             std::printf("  %s: %s\n", log.path.c_str(), note.c_str());
         if (!log.problems.empty()) {
-            std::string line = log.path + ": " + std::to_string(log.problems.size()) +
-                               (log.problems.size() == 1 ? " problem" : " problems");
-            const std::size_t shown = std::min<std::size_t>(log.problems.size(), 3);
+            std::string line = log.path + ": " + std::to_string(log.problemCount) +
+                               (log.problemCount == 1 ? " problem" : " problems");
+            const std::size_t shown = log.problems.size();
             for (std::size_t k = 0; k < shown; ++k)
                 line +=
                     (k == 0 ? ": " : "; ") +
                     (log.problems[k].line > 0 ? "line " + std::to_string(log.problems[k].line) + " "
                                               : std::string()) +
                     log.problems[k].reason;
-            if (shown < log.problems.size())
-                line += "; and " + std::to_string(log.problems.size() - shown) + " more";
+            if (shown < log.problemCount)
+                line += "; and " + std::to_string(log.problemCount - shown) + " more";
             std::printf("  %s\n", line.c_str());
         }
     }
