@@ -64,6 +64,7 @@ printf 'name,code,country,lat,lon,elev,style\n"Feltre, Arsie",FEL,IT,4601.500N,0
   >"$tmp/a.cup"
 expect 0 "LICENSE: no flight used" -- "$build" --quiet -j 2 --airports "$tmp/a.cup" \
   --thermals "$tmp/t.csv" "$napret" "$logs/LICENSE" -o "$tmp/m.vyl"
+check "no progress bar off a terminal" test -z "$("$build" -j 1 "$napret" -o "$tmp/plain.vyl" 2>&1 >/dev/null)"
 check "map size" test "$(stat -c %s "$tmp/m.vyl")" -eq 1441000
 check "airport flag set" test "$(head -c 1 "$tmp/m.vyl")" = 1
 check "thermal list header" test "$(head -n 1 "$tmp/t.csv")" = \
