@@ -227,8 +227,8 @@ TEST(Analysis, ReaderProblemsAndSkipsComeThrough) {
 }
 
 TEST(Analysis, TheLogWithALandingInTheMiddleGivesTwoFlights) {
-    const UtcSeconds day = 1552089600; // 2019-03-09
-    auto at = [day](int h, int m, int s) { return day + h * 3600 + m * 60 + s; };
+    constexpr UtcSeconds kDay = 1552089600; // 2019-03-09
+    auto at = [](int h, int m, int s) { return kDay + h * 3600 + m * 60 + s; };
     const std::string bytes = ReadFile("flight_with_middle_landing.igc");
     const LogAnalysis a = AnalyseLog(bytes, DefaultPolar());
     ASSERT_EQ(a.flights.size(), 2u) << a.skipped;
