@@ -88,6 +88,15 @@ expect 0 "partial map written" -- "$build" --merge "$tmp/1.vylp" "$tmp/2.vylp" -
 expect 0 "map written" -- "$build" --merge "$tmp/3.vylp" "$tmp/12.vylp" -o "$tmp/tree.vyl"
 check "tree merge equals the whole" cmp -s "$tmp/whole.vyl" "$tmp/tree.vyl"
 
+# Without --origin: partials built around the centre the summary names give the same map.
+out=$("$build" --quiet "$napret" "$short" -o "$tmp/auto.vyl")
+centre=$(sed -n 's/^  centre: \([0-9.]*,[0-9.]*\),.*/\1/p' <<<"$out")
+check "centre named" test -n "$centre"
+expect 0 "partial map written" -- "$build" --quiet --origin "$centre" --partial "$tmp/a1.vylp" "$napret"
+expect 0 "partial map written" -- "$build" --quiet --origin "$centre" --partial "$tmp/a2.vylp" "$short"
+expect 0 "map written" -- "$build" --merge "$tmp/a2.vylp" "$tmp/a1.vylp" -o "$tmp/auto-merged.vyl"
+check "merge around the chosen centre equals the whole" cmp -s "$tmp/auto.vyl" "$tmp/auto-merged.vyl"
+
 # Partials that do not belong together, or are no partials.
 expect 0 "partial map written" -- "$build" --quiet --origin 47.5,13 --partial "$tmp/far.vylp" "$napret"
 expect 1 "partials of different origins cannot be merged" -- \
