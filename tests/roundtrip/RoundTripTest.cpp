@@ -294,4 +294,23 @@ TEST_F(RoundTrip, ThermalsListedAreTheClimbsFlown) {
     EXPECT_LE(found.size(), flown.size() + flown.size() / 10);
 }
 
+// A folder that cannot be made: the message names the file and the reason.
+TEST(VylSample, CannotWriteNamesTheFileAndTheReason) {
+    testsupport::TempDir dir;
+    const fs::path blocker = dir.path() / "plain-file";
+    std::ofstream(blocker) << "not a folder";
+    const fs::path log = dir.path() / "out.log";
+    EXPECT_EQ(
+        RunCommand(std::string(VYL_SAMPLE) + " --dir " + (blocker / "maps").string(), log.string()),
+        1);
+    const std::string out = Slurp(log);
+    EXPECT_NE(out.find((blocker / "maps" / "demo-ridges.vyl").string()), std::string::npos) << out;
+    EXPECT_NE(out.find("Not a directory"), std::string::npos) << out;
+    EXPECT_EQ(RunCommand(std::string(VYL_SAMPLE) + " --flights 2 --dir " + dir.path().string() +
+                             " --igc-dir " + (blocker / "logs").string(),
+                         log.string()),
+              1);
+    EXPECT_NE(Slurp(log).find((blocker / "logs").string()), std::string::npos) << Slurp(log);
+}
+
 } // namespace
