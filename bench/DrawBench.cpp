@@ -9,9 +9,9 @@
 #include "mapview/ColorMaps.h"
 #include "mapview/GridRenderer.h"
 #include "platform/Canvas.h"
-#include "platform/Platform.h"
+#include "platform/WindowFont.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
 
@@ -134,8 +134,8 @@ std::string LoadAverage() {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::InitApplication(app);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setFont(platform::WindowFont());
 
     // Repetitions in random order spread any disturbance of the machine over all cases alike;
     // flags given on the command line come later and win.

@@ -11,7 +11,7 @@
 #include "mapview/MapArea.h"
 #include "mapview/Readout.h"
 #include "platform/Canvas.h"
-#include "platform/Platform.h"
+#include "platform/WindowFont.h"
 
 #include <QGuiApplication>
 #include <QImage>

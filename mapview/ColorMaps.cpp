@@ -28,16 +28,18 @@ int OnlyThermals(int cls) {
 // drawn lime, stands in the red block.
 constexpr LegendBlock kThreeColorsLegend[] = {{100, 160, 8}, {160, 220, 4}, {220, 300, 0}};
 
+// One row per colour map: item text, command-line name, class rule; legend column, its title
+// and its own blocks (none: one per class the rule draws).
+// clang-format off
 constexpr ColorMapInfo kColorMaps[] = {
-    {"3 Colors", "3", ThreeColors, 60, {{62, 56, "3"}, {50, 70, "Colors"}}, kThreeColorsLegend},
-    {"10 Colors", "10", TenColors, 100, {{100, 56, "10"}, {90, 70, "Colors"}}, {}},
-    {"Only Thermals",
-     "thermals",
-     OnlyThermals,
-     140,
-     {{140, 56, "Only"}, {130, 70, "Thermals"}},
-     {}},
+    {"3 Colors",      "3",        ThreeColors,
+     60,  {{62, 56, "3"},     {50, 70, "Colors"}},   kThreeColorsLegend},
+    {"10 Colors",     "10",       TenColors,
+     100, {{100, 56, "10"},   {90, 70, "Colors"}},   {}},
+    {"Only Thermals", "thermals", OnlyThermals,
+     140, {{140, 56, "Only"}, {130, 70, "Thermals"}}, {}},
 };
+// clang-format on
 
 } // namespace
 

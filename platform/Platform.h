@@ -2,6 +2,8 @@
 // Application-wide pieces of the platform layer: start-up settings, the button-face colour,
 // the screen cursor, message boxes and the exception box that guards every handler.
 
+#include "platform/WindowFont.h"
+
 #include <QRgb>
 #include <QString>
 
@@ -17,9 +19,6 @@ namespace platform {
 // Fusion style and palette (the look must not depend on the desktop), the window font, the
 // application name "VYL", and the C numeric locale for formatted numbers.
 void InitApplication(QApplication& app);
-
-// The window font: "MS Sans Serif" at 11 pixels, falling back to an installed sans.
-QFont WindowFont();
 
 // The colour of button faces and the form's background.
 QRgb ButtonFace();

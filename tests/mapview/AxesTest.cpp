@@ -1,7 +1,7 @@
 // The kilometre axes: axis lines, ticks on the four edges, their labels, and the dispatch
 // that leaves the canvas alone when no overlay is chosen.
 #include "mapview/Overlays.h"
-#include "platform/Platform.h"
+#include "platform/WindowFont.h"
 
 #include <QImage>
 #include <QString>

@@ -3,10 +3,11 @@
 // cached text against QPainter on every background level, and the canvas's level and upright
 // lines and frames against the plain per-pixel rules.
 #include "mapfile/MapBuilder.h"
+#include "mapview/ColorMaps.h"
 #include "mapview/GridRenderer.h"
 #include "mapview/MapArea.h"
 #include "platform/Canvas.h"
-#include "platform/Platform.h"
+#include "platform/WindowFont.h"
 #include "tests/support/TempDir.h"
 
 #include <QFontMetrics>
@@ -143,7 +144,7 @@ TEST_P(GridFastPath, EveryByteValueDrawsAsThePlainRuleUnderEveryOption) {
         ASSERT_EQ(seen.size(), 256u) << "zoom " << zoom << " must show every byte value";
     }
     for (int zoom = 1; zoom <= 4; ++zoom)
-        for (int map : {mapview::kThreeColors, mapview::kTenColors, mapview::kOnlyThermals})
+        for (int map = 0; map < static_cast<int>(mapview::ColorMaps().size()); ++map)
             for (int offset = -5; offset <= 5; ++offset)
                 for (bool time : {true, false})
                     for (int background : {mapview::kWhite, mapview::kBlack}) {

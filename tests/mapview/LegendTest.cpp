@@ -4,7 +4,7 @@
 #include "mapview/DisplayOptions.h"
 #include "mapview/MapArea.h"
 #include "mapview/Overlays.h"
-#include "platform/Platform.h"
+#include "platform/WindowFont.h"
 
 #include <QImage>
 #include <QRect>

@@ -25,7 +25,8 @@ void Tone(Samples& out, double start, double seconds, double hz, double amp, dou
         const double t = double(i) / kRate;
         const double attack = std::min(1.0, t / 0.004); // no click at the start of a tone
         const double release = std::min(1.0, (seconds - t) / 0.01);
-        out[first + i] += amp * attack * release * std::exp(-decay * t) * std::sin(2 * kPi * hz * t);
+        out[first + i] +=
+            amp * attack * release * std::exp(-decay * t) * std::sin(2 * kPi * hz * t);
     }
 }
 
@@ -53,7 +54,8 @@ Samples Tevla() {
 Samples Vario() {
     Samples s;
     const double pitches[] = {700.0, 900.0, 1150.0};
-    for (int k = 0; k < 3; ++k) Tone(s, 0.12 * k, 0.08, pitches[k], 0.45, 2.0);
+    for (int k = 0; k < 3; ++k)
+        Tone(s, 0.12 * k, 0.08, pitches[k], 0.45, 2.0);
     return s;
 }
 
