@@ -20,13 +20,14 @@ struct Fix {
     int gnssAlt = 0;     // as recorded
     int line = 0;        // 1-based line of the B record
     bool valid = true;   // validity A (3D fix) or V
-    bool newSegment =
-        false; // first fix after a gap (or of the log): no track joins it to the one before
+    // The first fix of the log, after a gap or after a jump that persisted: no track joins it
+    // to the fix before.
+    bool newSegment = false;
 };
 
 struct IgcLog {
     std::vector<Fix> fixes;           // in strictly rising time
-    std::vector<LogProblem> problems; // skipped records and anomalies, consecutive alike merged
+    std::vector<LogProblem> problems; // skipped records and anomalies; a run of one kind is one
     std::string skipped;              // non-empty: why the log gives no fixes at all
     std::int64_t records = 0;         // B records read, good or bad
     int year = 0, month = 0, day = 0; // from HFDTE; 0 when there is none
