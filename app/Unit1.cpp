@@ -12,12 +12,13 @@
 
 #include <QCheckBox>
 #include <QFile>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 
 TForm1* Form1 = nullptr;
 
@@ -44,7 +46,9 @@ const char* const kClick = "Klick.wav";
 const char* const kAboutCue = "Tevla.wav";
 const char* const kInfoCue = "Vario.wav";
 
-QString MapPathText(const std::string& path) { return QFile::decodeName(path.c_str()); }
+QString MapPathText(const std::string& path) {
+    return QFile::decodeName(path.c_str());
+}
 
 // The information text is Windows-era free text: take it as UTF-8 when it is valid, else as
 // Latin-1, and only up to its first zero byte.
@@ -55,27 +59,14 @@ QString InfoTextForDisplay(const std::string& text) {
     return utf8.toUtf8() == bytes ? utf8 : QString::fromLatin1(bytes);
 }
 
-// Converts "text|pattern|text|pattern" into Qt's name filters. The text already carries the
-// pattern for display; matching is case-insensitive, so "*.VYL" finds "map.vyl" as well.
-QStringList NameFilters(const QString& filter) {
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) out << parts[i];
-    return out;
+// The place where the window's frame, title bar included, stands centred in the screen.
+QPoint CentredFramePosition(const QRect& screen, const QSize& frame) {
+    return screen.topLeft() +
+           QPoint((screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2);
 }
 
-void DefaultOpenDialog(QWidget* parent, OpenDialogState& state) {
-    QFileDialog dialog(parent);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    const QStringList filters = NameFilters(state.filter);
-    dialog.setNameFilters(filters);
-    if (state.filterIndex >= 0 && state.filterIndex < filters.size())
-        dialog.selectNameFilter(filters[state.filterIndex]);
-    if (!state.fileName.isEmpty()) dialog.selectFile(state.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    state.fileName = dialog.selectedFiles().first();
-    state.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+QString Quoted(const std::string& path) {
+    return QLatin1Char('"') + MapPathText(path) + QLatin1Char('"');
 }
 
 } // namespace
@@ -89,7 +80,7 @@ TForm1::TForm1(std::unique_ptr<platform::MediaPlayer> player, QWidget* owner)
     : QMainWindow(owner), MediaPlayer1(std::move(player)), surface_(new platform::Surface(this)),
       clientWidth_(kDesignClientWidth), clientHeight_(kDesignClientHeight) {
     Form1 = this;
-    ExecuteOpenDialog = [this](OpenDialogState& s) { DefaultOpenDialog(this, s); };
+    ExecuteOpenDialog = [this](OpenDialogState& s) { RunOpenDialog(this, s); };
     ExecutePrintDialog = [this](QPrinter& printer) {
         QPrintDialog dialog(&printer, this);
         return dialog.exec() == QDialog::Accepted;
@@ -98,6 +89,9 @@ TForm1::TForm1(std::unique_ptr<platform::MediaPlayer> player, QWidget* owner)
         std::fflush(nullptr);
         std::_Exit(status);
     };
+    std::error_code ec;
+    soundFolder_ = std::filesystem::current_path(ec).string();
+    OpenDialog1.directory = LoadLastFolder();
     buildControls();
     connectHandlers();
     runConstructionSteps();
@@ -107,14 +101,16 @@ TForm1::~TForm1() {
     if (Form1 == this) Form1 = nullptr;
 }
 
-platform::Canvas& TForm1::Canvas() { return surface_->canvas(); }
+platform::Canvas& TForm1::Canvas() {
+    return surface_->canvas();
+}
 
 void TForm1::buildControls() {
     setCentralWidget(surface_);
     surface_->setMinimumSize(kMinClientWidth, kMinClientHeight);
     surface_->setMaximumSize(kMaxClientWidth, kMaxClientHeight);
     surface_->resizeImage(clientWidth_, clientHeight_, platform::ButtonFace());
-    surface_->onExposed = [this] { platform::Guarded([this] { FormPaint(); }); };
+    surface_->onPaint = [this] { platform::Guarded([this] { systemPaint(); }); };
     surface_->onResized = [this](int w, int h) {
         platform::Guarded([this, w, h] { ClientResized(w, h); });
     };
@@ -141,7 +137,8 @@ void TForm1::buildControls() {
     ScrollBar3->setRange(-5, 5);
     ScrollBar3->setSingleStep(1);
     ScrollBar3->setPageStep(1);
-    for (QScrollBar* bar : {ScrollBar1, ScrollBar2, ScrollBar3}) bar->setFocusPolicy(Qt::StrongFocus);
+    for (QScrollBar* bar : {ScrollBar1, ScrollBar2, ScrollBar3})
+        bar->setFocusPolicy(Qt::StrongFocus);
 
     auto label = [parent] {
         auto* l = new QLabel(parent);
@@ -155,8 +152,8 @@ void TForm1::buildControls() {
     Label5 = label();
     Label6 = label();
 
-    RadioGroup2 = new platform::RadioGroup(QStringLiteral("Background"),
-                                           {QStringLiteral("White"), QStringLiteral("Black")}, parent);
+    RadioGroup2 = new platform::RadioGroup(
+        QStringLiteral("Background"), {QStringLiteral("White"), QStringLiteral("Black")}, parent);
     RadioGroup1 =
         new platform::RadioGroup(QStringLiteral("Color map"), mapview::ColorMapItems(), parent);
     RadioGroup3 = new platform::RadioGroup(QStringLiteral("Axis"),
@@ -200,25 +197,33 @@ void TForm1::buildControls() {
     Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
     ShowColorMapsutVYL1 = Help1->addAction(QStringLiteral("Color Map"));
     AboutVYL2 = Help1->addAction(QStringLiteral("About VYL"));
+    // The usual keys; the menu shows them beside the unchanged captions.
+    Open1->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    Information1->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
+    Print1->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    Exit1->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
 
     // Keyboard focus order; the up-down control and the header bar take none, and a radio
     // group takes it on its selected item (the others are passed over).
     QList<QWidget*> chain{ScrollBar1, ScrollBar2, CheckBox1};
     auto addGroup = [&chain](platform::RadioGroup* g) {
-        for (int i = 0; i < g->count(); ++i) chain << g->button(i);
+        for (int i = 0; i < g->count(); ++i)
+            chain << g->button(i);
     };
     addGroup(RadioGroup2);
     addGroup(RadioGroup1);
     chain << Button1;
     addGroup(RadioGroup3);
     chain << CheckBox2 << CheckBox3 << ScrollBar3;
-    for (qsizetype i = 0; i + 1 < chain.size(); ++i) setTabOrder(chain[i], chain[i + 1]);
+    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+        setTabOrder(chain[i], chain[i + 1]);
     UpDown1->setFocusPolicy(Qt::NoFocus);
 }
 
 void TForm1::connectHandlers() {
     auto on = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
-        connect(sender, signal, this, [this, handler] { platform::Guarded([&] { (this->*handler)(); }); });
+        connect(sender, signal, this,
+                [this, handler] { platform::Guarded([&] { (this->*handler)(); }); });
     };
     on(ScrollBar1, &QScrollBar::valueChanged, &TForm1::ScrollBar1Change);
     on(ScrollBar2, &QScrollBar::valueChanged, &TForm1::ScrollBar2Change);
@@ -236,9 +241,8 @@ void TForm1::connectHandlers() {
     on(Exit1, &QAction::triggered, &TForm1::Exit1Click);
     on(ShowColorMapsutVYL1, &QAction::triggered, &TForm1::ShowColorMapsutVYL1Click);
     on(AboutVYL2, &QAction::triggered, &TForm1::AboutVYL2Click);
-    connect(UpDown1, &platform::UpDown::clicked, this, [this](platform::TUDBtnType b) {
-        platform::Guarded([&] { UpDown1Click(b); });
-    });
+    connect(UpDown1, &platform::UpDown::clicked, this,
+            [this](platform::TUDBtnType b) { platform::Guarded([&] { UpDown1Click(b); }); });
 }
 
 void TForm1::runConstructionSteps() {
@@ -327,13 +331,15 @@ void TForm1::layoutControls() {
     ScrollBar3->move(W - 40, ScrollBar3->y());
     Label5->move(W - 45, Label5->y());
     Label6->move(W - 45, Label6->y());
-    for (QLabel* l : {Label4, Label1, Label2}) l->move(W - 150, l->y());
+    for (QLabel* l : {Label4, Label1, Label2})
+        l->move(W - 150, l->y());
     for (QWidget* g : {static_cast<QWidget*>(RadioGroup1), static_cast<QWidget*>(RadioGroup2),
                        static_cast<QWidget*>(RadioGroup3)})
         g->move(W - 150, g->y());
     UpDown1->move(W - 150, UpDown1->y());
     Label3->move(W - 100, Label3->y());
-    for (QCheckBox* c : {CheckBox1, CheckBox2, CheckBox3}) c->move(W - 142, c->y());
+    for (QCheckBox* c : {CheckBox1, CheckBox2, CheckBox3})
+        c->move(W - 142, c->y());
     Button1->move(W - 150, Button1->y());
 }
 
@@ -366,6 +372,23 @@ void TForm1::FormPaint() {
     if (ViewState.mapLoaded()) DrawMap();
 }
 
+void TForm1::systemPaint() {
+    // The window manager gives the window its frame once it is on screen; centre it again
+    // by the real frame, once.
+    if (!centredByFrame_ && isVisible() && frameGeometry().size() != geometry().size()) {
+        centredByFrame_ = true;
+        CentreOnScreen();
+    }
+    FormPaint();
+}
+
+void TForm1::CentreOnScreen() {
+    const QScreen* where = screen();
+    if (!where) return;
+    // For a window, move() places the frame.
+    move(CentredFramePosition(where->availableGeometry(), frameGeometry().size()));
+}
+
 // ---- Shared operations ----
 
 mapview::DisplayOptions TForm1::CurrentOptions() const {
@@ -384,7 +407,25 @@ void TForm1::ClearMapArea() {
     drawnView_.reset();
 }
 
+bool TForm1::batchRedraws(const std::function<void()>& body) {
+    const bool outer = !batchingRedraws_;
+    batchingRedraws_ = true;
+    try {
+        body();
+    } catch (...) {
+        if (outer) batchingRedraws_ = redrawPending_ = false;
+        throw;
+    }
+    if (!outer) return false;
+    batchingRedraws_ = false;
+    return std::exchange(redrawPending_, false);
+}
+
 void TForm1::DrawMap() {
+    if (batchingRedraws_) {
+        redrawPending_ = true;
+        return;
+    }
     if (OnDrawMap) OnDrawMap();
     platform::SetScreenCursor(platform::Cursor::HourGlass);
     std::string error;
@@ -400,8 +441,9 @@ void TForm1::DrawMap() {
     platform::SetScreenCursor(platform::Cursor::Arrow);
     if (drawn) {
         unreadableReported_ = false;
-        drawnView_ = mapview::DrawnView{ViewState.CentreCol, ViewState.CentreRow, ViewState.Zoom,
-                                        ViewState.VisibleCols, ViewState.VisibleRows, options};
+        drawnView_ =
+            mapview::DrawnView{ViewState.CentreCol,   ViewState.CentreRow,   ViewState.Zoom,
+                               ViewState.VisibleCols, ViewState.VisibleRows, options};
     } else {
         reportUnreadableMap(error);
     }
@@ -416,17 +458,21 @@ QString TForm1::CellTipAt(QPoint pos) {
     // One byte from the file, as a redraw would read it.
     const std::optional<std::uint8_t> byte = mapview::ReadCell(ViewState.MapFileName, *offset);
     if (!byte) return {};
-    const std::optional<std::string> text =
-        mapview::DescribeCell(ViewState, *drawnView_, *offset, *byte);
-    return text ? QString::fromStdString(*text) : QString();
+    return QString::fromStdString(mapview::DescribeCell(ViewState, *drawnView_, *offset, *byte));
 }
 
 void TForm1::MapMouseMove(QPoint pos, Qt::MouseButtons buttons) {
     if (drag_ && (buttons & Qt::LeftButton)) {
-        // The map follows the hand: dragging right brings western cells into view.
+        // The map follows the hand: dragging right brings western cells into view. The scroll
+        // bars' handlers keep their redraw rule; the picture follows in any case, once.
         const int zoom = std::max(1, ViewState.Zoom);
-        ScrollBar1->setValue(drag_->col - (pos.x() - drag_->start.x()) / zoom);
-        ScrollBar2->setValue(drag_->row - (pos.y() - drag_->start.y()) / zoom);
+        const bool asked = batchRedraws([&] {
+            ScrollBar1->setValue(drag_->col - (pos.x() - drag_->start.x()) / zoom);
+            ScrollBar2->setValue(drag_->row - (pos.y() - drag_->start.y()) / zoom);
+        });
+        const bool stale = !drawnView_ || drawnView_->centreCol != ViewState.CentreCol ||
+                           drawnView_->centreRow != ViewState.CentreRow;
+        if (ViewState.mapLoaded() && (asked || stale)) DrawMap();
         return;
     }
     const QString tip = CellTipAt(pos);
@@ -450,10 +496,29 @@ void TForm1::MapMouseRelease(QPoint, Qt::MouseButton button) {
     surface_->unsetCursor();
 }
 
-void TForm1::MapWheel(QPoint, int notches) {
+void TForm1::MapWheel(QPoint pos, int notches) {
     if (!UpDown1->isEnabled()) return; // as the zoom control: only once a map is open
-    for (int i = 0; i < std::abs(notches); ++i)
-        UpDown1Click(notches > 0 ? platform::btNext : platform::btPrev);
+    // The cell under the pointer, in the picture the user sees, stays under the pointer.
+    const TViewState& s = ViewState;
+    const mapview::DrawnView seen =
+        drawnView_ ? *drawnView_
+                   : mapview::DrawnView{s.CentreCol,   s.CentreRow,   s.Zoom,
+                                        s.VisibleCols, s.VisibleRows, CurrentOptions()};
+    const int dx = pos.x() - mapview::kMapLeft, dy = pos.y() - mapview::kMapTop;
+    const bool onCells = dx >= 0 && dy >= 0 && seen.zoom > 0 && dx / seen.zoom < seen.visibleCols &&
+                         dy / seen.zoom < seen.visibleRows;
+    const int col = seen.centreCol - seen.visibleCols / 2 + (onCells ? dx / seen.zoom : 0);
+    const int row = seen.centreRow - seen.visibleRows / 2 + (onCells ? dy / seen.zoom : 0);
+    const int zoomBefore = s.Zoom;
+    const bool asked = batchRedraws([&] {
+        for (int i = 0; i < std::abs(notches); ++i)
+            UpDown1Click(notches > 0 ? platform::btNext : platform::btPrev);
+        if (onCells && s.Zoom != zoomBefore) {
+            ScrollBar1->setValue(col - dx / s.Zoom + s.VisibleCols / 2);
+            ScrollBar2->setValue(row - dy / s.Zoom + s.VisibleRows / 2);
+        }
+    });
+    if (asked) DrawMap();
 }
 
 void TForm1::reportUnreadableMap(const std::string& error) {
@@ -461,14 +526,16 @@ void TForm1::reportUnreadableMap(const std::string& error) {
     // shown after the handler that drew has returned, never from inside it.
     if (unreadableReported_) return;
     unreadableReported_ = true;
-    const QString text = QStringLiteral("The map can no longer be read.\n\n%1").arg(QString::fromLocal8Bit(error.c_str()));
+    const QString text = QStringLiteral("The map can no longer be read.\n\n%1")
+                             .arg(QString::fromLocal8Bit(error.c_str()));
     QTimer::singleShot(0, this, [text] { platform::ShowMessage(text); });
 }
 
 void TForm1::UpdateCentreReadout() {
     TViewState& s = ViewState;
     SetCaption(Label4, QStringLiteral("Map Center Point"));
-    const mapview::CentreReadout r = mapview::ComputeCentreReadout(s.Header, s.CentreRow, s.CentreCol);
+    const mapview::CentreReadout r =
+        mapview::ComputeCentreReadout(s.Header, s.CentreRow, s.CentreCol);
     if (r.latValid) {
         s.CentreLatDeg = r.lat.deg;
         s.CentreLatMin = r.lat.min;
@@ -486,14 +553,14 @@ void TForm1::UpdateCentreReadout() {
 void TForm1::PlayCue(const std::string& name) {
     TViewState& s = ViewState;
     if (s.SoundState < 0) return;
-    std::string path;
-    std::error_code ec;
-    const std::filesystem::path cwd = std::filesystem::current_path(ec);
-    if (!ec) path = (cwd / name).string();
+    // The folder the viewer was started in: opening a map elsewhere does not move the cues.
+    const std::string path = soundFolder_.empty()
+                                 ? std::string()
+                                 : (std::filesystem::path(soundFolder_) / name).string();
     if (name != s.LastCue) s.SoundState = 1;
     if (s.SoundState < 2) {
         try {
-            if (!MediaPlayer1 || ec) throw platform::MediaDeviceError("no sound");
+            if (!MediaPlayer1 || path.empty()) throw platform::MediaDeviceError("no sound");
             MediaPlayer1->open(path);
             s.LastCue = name;
             s.SoundState = 2;
@@ -596,7 +663,17 @@ void TForm1::Open1Click() {
     OpenDialog1.filter = QStringLiteral("Corvalind files (*.vyl)|*.VYL|Any file (*.*)|*.*");
     ExecuteOpenDialog(OpenDialog1);
     // After a cancel the dialog still holds the file chosen last, which is read again.
-    OpenMapFile(QFile::encodeName(OpenDialog1.fileName).toStdString());
+    if (OpenMapFile(QFile::encodeName(OpenDialog1.fileName).toStdString()))
+        SaveLastFolder(QFileInfo(OpenDialog1.fileName).absolutePath());
+}
+
+bool TForm1::OpenFromCommandLine(const std::string& path) {
+    // As the dialog would have returned it: a full path, which the title shows.
+    OpenDialog1.fileName = QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath();
+    OpenDialog1.directory = QFileInfo(OpenDialog1.fileName).absolutePath();
+    const bool opened = OpenMapFile(QFile::encodeName(OpenDialog1.fileName).toStdString());
+    if (opened) SaveLastFolder(OpenDialog1.directory);
+    return opened;
 }
 
 bool TForm1::OpenMapFile(const std::string& path) {
@@ -607,6 +684,19 @@ bool TForm1::OpenMapFile(const std::string& path) {
         platform::ShowMessage(QString::fromLocal8Bit(error.c_str()));
         return false;
     }
+    // Any file opens as text, and a few numbers stand at the start of many: without all seven
+    // header numbers the previous map's would stand in for the missing ones.
+    if (text->headerFields < mapfile::kHeaderFields) {
+        platform::ShowMessage(
+            QStringLiteral("%1 is not a map: its header holds %2 of the %3 numbers a map starts "
+                           "with.")
+                .arg(Quoted(path), text->headerFields == 0 ? QStringLiteral("none")
+                                                           : QString::number(text->headerFields))
+                .arg(mapfile::kHeaderFields));
+        return false;
+    }
+    std::error_code sizeError;
+    const auto fileSize = static_cast<std::int64_t>(std::filesystem::file_size(path, sizeError));
     TViewState& s = ViewState;
     s.MapFileName = path;
     s.Header = text->header;
@@ -630,11 +720,26 @@ bool TForm1::OpenMapFile(const std::string& path) {
     Button1->setEnabled(!CheckBox3->isChecked());
     ClearMapArea();
     DrawMap();
-    reportBadScale(path);
+    // What the user should know about the map just shown, in one box.
+    QStringList notes;
+    if (!sizeError && fileSize < mapfile::kCompleteFileSize) {
+        const std::int64_t rows =
+            std::max<std::int64_t>(0, fileSize - mapfile::kGridOffset) / mapfile::kGridSize;
+        notes << QStringLiteral("%1 holds only part of a map: %2 of its %3 grid rows (the file "
+                                "has %4 bytes, a whole map %5). The cells past its end show as "
+                                "no data.")
+                     .arg(Quoted(path), rows == 0 ? QStringLiteral("none") : QString::number(rows))
+                     .arg(mapfile::kGridSize)
+                     .arg(fileSize)
+                     .arg(mapfile::kCompleteFileSize);
+    }
+    const QString scale = badScaleNote(path);
+    if (!scale.isEmpty()) notes << scale;
+    if (!notes.isEmpty()) platform::ShowMessage(notes.join(QStringLiteral("\n\n")));
     return true;
 }
 
-void TForm1::reportBadScale(const std::string& path) {
+QString TForm1::badScaleNote(const std::string& path) const {
     const mapview::CentreReadout r =
         mapview::ComputeCentreReadout(ViewState.Header, ViewState.CentreRow, ViewState.CentreCol);
     QStringList bad;
@@ -645,10 +750,9 @@ void TForm1::reportBadScale(const std::string& path) {
     };
     check(r.latValid, "latitude", ViewState.Header.LatMetresPerMin);
     check(r.lonValid, "longitude", ViewState.Header.LonMetresPerMin);
-    if (bad.isEmpty()) return;
-    platform::ShowMessage(QStringLiteral("The header of %1 gives %2, so the map center point "
-                                         "cannot be shown.")
-                              .arg(MapPathText(path), bad.join(QStringLiteral(" and "))));
+    if (bad.isEmpty()) return {};
+    return QStringLiteral("The header of %1 gives %2, so the map center point cannot be shown.")
+        .arg(MapPathText(path), bad.join(QStringLiteral(" and ")));
 }
 
 void TForm1::Information1Click() {
@@ -675,17 +779,57 @@ void TForm1::Print1Click() {
     if (!ViewState.mapLoaded()) return;
     if (!ExecutePrintDialog(PrintDialog1)) return;
     // The page shows the client area as a fresh paint draws it, at its size on the screen.
-    FormPaint();
-    const QPixmap image = surface_->grab();
-    QPainter painter;
-    if (!painter.begin(&PrintDialog1)) throw std::runtime_error("The printer could not be started.");
-    const double scale = double(PrintDialog1.resolution()) / double(surface_->logicalDpiX());
-    painter.scale(scale, scale);
-    painter.drawPixmap(0, 0, image);
-    painter.end();
+    printPage(PaintOffScreen());
 }
 
-void TForm1::Exit1Click() { TerminateProcess(0); }
+void TForm1::RenderClientArea(QPainter& painter) {
+    surface_->renderAsShown(painter, QRect(0, 0, ClientWidth(), ClientHeight()));
+}
+
+QImage TForm1::PaintOffScreen() {
+    const std::optional<mapview::DrawnView> shown = drawnView_;
+    QImage page(ClientWidth(), ClientHeight(), QImage::Format_RGB32);
+    {
+        const platform::Surface::OffScreen offScreen(*surface_);
+        FormPaint();
+        QPainter painter(&page);
+        RenderClientArea(painter);
+    }
+    drawnView_ = shown; // the screen still shows what it showed
+    return page;
+}
+
+void TForm1::printPage(const QImage& page) {
+    QPrinter& printer = PrintDialog1;
+    const QString name = printer.outputFileName().isEmpty()
+                             ? QStringLiteral("the printer \"%1\"").arg(printer.printerName())
+                             : QStringLiteral("\"%1\"").arg(printer.outputFileName());
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        // Qt gives no reason of its own; for a file, the file system has one.
+        QString reason = QStringLiteral("the printer refused the job");
+        if (!printer.outputFileName().isEmpty()) {
+            QFile probe(printer.outputFileName());
+            if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) reason = probe.errorString();
+        } else if (printer.printerName().isEmpty()) {
+            reason = QStringLiteral("no printer is set up");
+        }
+        throw std::runtime_error(
+            QStringLiteral("Cannot print on %1: %2.").arg(name, reason).toStdString());
+    }
+    // At its size on the screen in inches.
+    const double scale = double(printer.resolution()) / double(surface_->logicalDpiX());
+    painter.scale(scale, scale);
+    painter.drawImage(0, 0, page);
+    if (!painter.end() || printer.printerState() == QPrinter::Error)
+        throw std::runtime_error(QStringLiteral("Printing on %1 failed: the job was not completed.")
+                                     .arg(name)
+                                     .toStdString());
+}
+
+void TForm1::Exit1Click() {
+    TerminateProcess(0);
+}
 
 void TForm1::ShowColorMapsutVYL1Click() {
     ClearMapArea(); // the map is gone from the screen: no cell readout over the legend

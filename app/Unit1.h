@@ -2,6 +2,7 @@
 // The main window: its controls under their designer names, its event handlers named after
 // control and event, and the operations the handlers share.
 
+#include "app/OpenDialog.h"
 #include "mapview/CellInfo.h"
 #include "mapview/DisplayOptions.h"
 #include "mapview/GridRenderer.h"
@@ -9,6 +10,7 @@
 #include "platform/MediaPlayer.h"
 #include "platform/UpDown.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPrinter>
 #include <QString>
@@ -23,6 +25,7 @@ class QCheckBox;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QPainter;
 class QPushButton;
 class QScrollBar;
 
@@ -33,14 +36,6 @@ class Surface;
 } // namespace platform
 
 using mapview::TViewState;
-
-// What the open dialog keeps between uses: the filter in the classic "text|pattern|..." form,
-// the file chosen last and the filter confirmed last (0-based).
-struct OpenDialogState {
-    QString filter;
-    QString fileName;
-    int filterIndex = 0;
-};
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -112,8 +107,19 @@ public:
     void PlayCue(const std::string& name);
 
     // File > Open... after the dialog: loads the map at path. On a file that cannot be read,
-    // tells the user and leaves everything as it was; returns whether the map was loaded.
+    // or that is no map, tells the user and leaves everything as it was; returns whether the
+    // map was loaded. A map cut short or without a usable scale is loaded, and the user told.
     bool OpenMapFile(const std::string& path);
+    // "vyl MAP": the dialog's steps after a file was chosen, with path as the chosen file.
+    bool OpenFromCommandLine(const std::string& path);
+
+    // Places the window, frame and title bar included, in the middle of its screen.
+    void CentreOnScreen();
+
+    // Draws the client area as it now stands, with its controls, at the painter's origin.
+    void RenderClientArea(QPainter& painter);
+    // The client area as a fresh paint draws it, made off-screen: the screen keeps its picture.
+    QImage PaintOffScreen();
 
     int ClientWidth() const { return clientWidth_; }
     int ClientHeight() const { return clientHeight_; }
@@ -153,13 +159,25 @@ private:
     void applyWindowSize();
     void setScrollRanges();
     void reportUnreadableMap(const std::string& error);
-    void reportBadScale(const std::string& path);
+    QString badScaleNote(const std::string& path) const;
+    void printPage(const QImage& page);
+    void systemPaint();
+
+    // Runs body; the redraws that handlers ask for meanwhile wait, and one redraw at the end
+    // stands for them all (the mouse moves two scroll bars and the zoom at once). Returns
+    // whether that redraw was asked for.
+    bool batchRedraws(const std::function<void()>& body);
 
     platform::Surface* surface_;
     mapview::GridRenderer renderer_;
     int clientWidth_;
     int clientHeight_;
     bool unreadableReported_ = false;
+    bool batchingRedraws_ = false;
+    bool redrawPending_ = false;
+    bool centredByFrame_ = false;
+    // Sound cues are looked up where the viewer was started, whatever happens later.
+    std::string soundFolder_;
     // The view of the map now on screen, if the map area shows one.
     std::optional<mapview::DrawnView> drawnView_;
     struct Drag {

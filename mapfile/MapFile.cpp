@@ -388,9 +388,9 @@ std::optional<MapText> LoadMapText(const std::string& path, const TMapHeader& he
                                    std::string& error) {
     const MapFile file = MapFile::Open(path, error);
     if (!file.isOpen()) return std::nullopt;
-    MapText text{header, {}};
+    MapText text{header, {}, 0};
     TextModeStream head = FileStream(file, 0);
-    ScanHeader(head, text.header);
+    text.headerFields = ScanHeader(head, text.header);
     // The information text is read as text too, so each carriage return in it pulls one
     // more byte in from beyond offset 1000.
     TextModeStream info = FileStream(file, kInfoOffset);

@@ -68,10 +68,14 @@ int ScanHeader(TextModeStream& in, TMapHeader& header);
 // Zero bytes are kept (the text is shown up to the first of them).
 std::string ReadInfoText(TextModeStream& in);
 
+// The numbers a map's header holds.
+inline constexpr int kHeaderFields = 7;
+
 // What File > Open... reads of a map.
 struct MapText {
     TMapHeader header;
     std::string infoText;
+    int headerFields = 0; // how many header numbers the scan read, of kHeaderFields
 };
 
 // Reads header and information text of path. header is the previous map's header: fields

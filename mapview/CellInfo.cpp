@@ -21,31 +21,38 @@ std::optional<std::int64_t> CellOffsetAt(const DrawnView& view, int x, int y) {
     return offset;
 }
 
-std::optional<std::string> DescribeCell(const TViewState& state, const DrawnView& view,
-                                        std::int64_t offset, std::uint8_t byte) {
-    if (!CellColor(state.ClimbPalette, view.options, byte)) return std::nullopt;
-    const mapfile::GridByte cell{byte};
-    // The class as drawn: the offset applied and held within the classes, before the
-    // three-colour map merges them.
-    const int cls = std::clamp(cell.climbClass() - view.options.offset, 0, 15);
-    const double low = (cls - 7) * 0.5;
+std::string DescribeCell(const TViewState& state, const DrawnView& view, std::int64_t offset,
+                         std::uint8_t byte) {
     const std::int64_t index = offset - mapfile::kGridOffset;
     const auto row = static_cast<std::int32_t>(index / mapfile::kGridSize);
     const auto col = static_cast<std::int32_t>(index % mapfile::kGridSize);
     const CentreReadout geo = ComputeCentreReadout(state.Header, row, col);
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "Climb %.1f to %.1f m/s\nTime information %d of 15\nColumn %d, row %d\n%s\n%s",
-                  low + 0.0, low + 0.5, cell.timeWeight(), col, row,
+    char place[160];
+    std::snprintf(place, sizeof place, "Column %d, row %d\n%s\n%s", col, row,
                   FormatLatitude(geo).c_str(), FormatLongitude(geo).c_str());
+    const mapfile::GridByte cell{byte};
+    if (!cell.hasData()) return std::string("No data: no flight was logged in this cell\n") + place;
+    // The class as drawn: the offset applied and held within the classes, before the
+    // three-colour map merges them.
+    const int cls = std::clamp(cell.climbClass() - view.options.offset, 0, 15);
+    const double low = (cls - 7) * 0.5;
+    const bool drawn = static_cast<bool>(CellColor(state.ClimbPalette, view.options, byte));
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "Climb %.1f to %.1f m/s%s\nTime information %d of 15: how much flying time "
+                  "stands behind this climb (more is surer)\n%s",
+                  low + 0.0, low + 0.5, drawn ? "" : ", not shown in this colour map",
+                  cell.timeWeight(), place);
     return std::string(text);
 }
 
 std::optional<std::uint8_t> ReadCell(const std::string& path, std::int64_t offset) {
     std::string error;
     const mapfile::MapFile file = mapfile::MapFile::Open(path, error);
+    if (!file.isOpen()) return std::nullopt;
+    // Past the end of a file cut short, a cell holds no data, as the redraw shows it.
     std::uint8_t byte = 0;
-    if (!file.isOpen() || file.readAt(offset, &byte, 1) != 1) return std::nullopt;
+    file.readAt(offset, &byte, 1);
     return byte;
 }
 

@@ -25,12 +25,14 @@ struct DrawnView {
 // The file offset of the cell drawn at client pixel (x, y), or nothing outside the cells.
 std::optional<std::int64_t> CellOffsetAt(const DrawnView& view, int x, int y);
 
-// The tooltip text for a cell byte read at offset, or nothing when the cell is not drawn
-// under the view's options (no data, or hidden by the colour map).
-std::optional<std::string> DescribeCell(const TViewState& state, const DrawnView& view,
-                                        std::int64_t offset, std::uint8_t byte);
+// The tooltip text for a cell byte read at offset: its climb band as drawn (and whether the
+// colour map leaves it out), its time information in a pilot's words, or "No data"; then its
+// column, row, latitude and longitude.
+std::string DescribeCell(const TViewState& state, const DrawnView& view, std::int64_t offset,
+                         std::uint8_t byte);
 
-// Reads the one byte at offset of the map file; nothing when it cannot be read.
+// Reads the one byte at offset of the map file, 0 (no data) past its end; nothing when the
+// file cannot be opened.
 std::optional<std::uint8_t> ReadCell(const std::string& path, std::int64_t offset);
 
 } // namespace mapview

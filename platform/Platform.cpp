@@ -15,19 +15,31 @@ namespace platform {
 namespace {
 bool g_hourGlass = false;
 
+void ExecBox(QMessageBox& box) {
+    box.exec();
+}
+
+BoxExecFn& BoxExecutor() {
+    static BoxExecFn fn = ExecBox;
+    return fn;
+}
+
 void DefaultMessageBox(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("VYL"), text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    // Qt would guess rich text from a "<b>" or "<br>" in a file name or an information text.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
-    box.exec();
+    BoxExecutor()(box);
 }
 
 void DefaultExceptionBox(const QString& message) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("VYL"), message, QMessageBox::Ok,
                     QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(QMessageBox::Ok);
-    box.exec();
+    BoxExecutor()(box);
 }
 
 MessageBoxFn& MessageHandler() {
@@ -50,10 +62,15 @@ void InitApplication(QApplication& app) {
         QApplication::setPalette(fusion->standardPalette());
     }
     QApplication::setFont(WindowFont());
+    // The window is laid out left to right whatever the command line or the language says:
+    // every control has its fixed place in client coordinates.
+    QApplication::setLayoutDirection(Qt::LeftToRight);
     (void)app;
 }
 
-QRgb ButtonFace() { return QApplication::palette().color(QPalette::Button).rgb(); }
+QRgb ButtonFace() {
+    return QApplication::palette().color(QPalette::Button).rgb();
+}
 
 void SetScreenCursor(Cursor cursor) {
     if (cursor == Cursor::HourGlass && !g_hourGlass) {
@@ -65,7 +82,9 @@ void SetScreenCursor(Cursor cursor) {
     }
 }
 
-void ShowMessage(const QString& text) { MessageHandler()(text); }
+void ShowMessage(const QString& text) {
+    MessageHandler()(text);
+}
 
 MessageBoxFn SetMessageBoxHandler(MessageBoxFn fn) {
     return std::exchange(MessageHandler(), fn ? std::move(fn) : MessageBoxFn(DefaultMessageBox));
@@ -73,6 +92,10 @@ MessageBoxFn SetMessageBoxHandler(MessageBoxFn fn) {
 
 void ShowException(const std::exception& e) {
     ExceptionHandler()(QString::fromLocal8Bit(e.what()));
+}
+
+BoxExecFn SetBoxExecutor(BoxExecFn fn) {
+    return std::exchange(BoxExecutor(), fn ? std::move(fn) : BoxExecFn(ExecBox));
 }
 
 ExceptionBoxFn SetExceptionBoxHandler(ExceptionBoxFn fn) {

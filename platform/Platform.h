@@ -13,6 +13,7 @@
 
 class QApplication;
 class QFont;
+class QMessageBox;
 
 namespace platform {
 
@@ -35,6 +36,12 @@ MessageBoxFn SetMessageBoxHandler(MessageBoxFn fn); // returns the previous one
 using ExceptionBoxFn = std::function<void(const QString& message)>;
 void ShowException(const std::exception& e);
 ExceptionBoxFn SetExceptionBoxHandler(ExceptionBoxFn fn);
+
+// How the default handlers above show the box they built (modally, by default). Tests replace
+// it to look at the real box instead of waiting on it. Both boxes show their text exactly as
+// it is, as plain text: a file name or an information text is never taken for markup.
+using BoxExecFn = std::function<void(QMessageBox& box)>;
+BoxExecFn SetBoxExecutor(BoxExecFn fn);
 
 // Runs f; an exception that escapes it is shown in the exception box and the program goes
 // on. Every event handler is entered through this.

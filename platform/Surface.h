@@ -1,6 +1,8 @@
 #pragma once
 // The form's client area: a widget that owns the backing image the canvas draws on. Drawing
-// happens at any time, not only while painting; paintEvent only copies the image out.
+// happens at any time, not only while painting. A paint that the window system asks for
+// (exposed, uncovered, restored, resized) first runs onPaint, which draws the picture anew;
+// the repaint that follows our own drawing only copies the image out.
 
 #include "platform/Canvas.h"
 
@@ -8,6 +10,8 @@
 #include <QWidget>
 
 #include <functional>
+
+class QPainter;
 
 namespace platform {
 
@@ -22,8 +26,9 @@ public:
     // filling new room with fill.
     void resizeImage(int w, int h, QRgb fill);
 
-    // Runs when the surface must be drawn from scratch (first show, restore from minimised).
-    std::function<void()> onExposed;
+    // Runs when the window system asks for the client area to be painted, before the picture
+    // is copied to the screen.
+    std::function<void()> onPaint;
     // Runs when the window system gives the surface a new size (the user resized the window).
     std::function<void(int w, int h)> onResized;
     // Mouse over the client area, in client pixels; buttons as Qt reports them.
@@ -33,7 +38,27 @@ public:
     // Whole wheel notches, positive away from the user.
     std::function<void(QPoint pos, int notches)> onWheel;
 
+    // Draws area of the client as it now stands, controls included, with painter; a paint that
+    // the window system asked for and that is still due waits for the screen.
+    void renderAsShown(QPainter& painter, const QRect& area);
+
+    // While one lives, drawing goes to a copy of the picture that the screen never shows;
+    // the picture on screen is back in place when it ends.
+    class OffScreen {
+    public:
+        explicit OffScreen(Surface& surface);
+        ~OffScreen();
+        OffScreen(const OffScreen&) = delete;
+        OffScreen& operator=(const OffScreen&) = delete;
+
+    private:
+        Surface& surface_;
+        QImage onScreen_;
+        bool wasQuiet_;
+    };
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -43,9 +68,13 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    void requestSystemPaint();
+
     QImage image_;
     Canvas canvas_;
-    int wheelRemainder_ = 0; // eighths of a degree not yet a whole notch
+    bool systemPaintPending_ = false; // the next paint event draws the picture anew
+    bool quiet_ = false;              // drawing schedules no repaint (painting, off-screen)
+    int wheelRemainder_ = 0;          // eighths of a degree not yet a whole notch
 };
 
 } // namespace platform

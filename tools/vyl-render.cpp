@@ -11,6 +11,12 @@
 #include <QLabel>
 #include <QScrollBar>
 
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,8 +27,10 @@ namespace {
 
 const char* const kUsage =
     "usage: vyl-render MAP -o OUT.png [--size WxH] [--zoom 1-4] [--centre COL,ROW]\n"
-    "                  [--offset -5..5] [--colors 3|10|thermals] [--background white|black]\n"
-    "                  [--axis none|km|latlon] [--airports] [--no-time-info] [--legend]\n";
+    "                  [--offset M/S] [--colors 3|10|thermals] [--background white|black]\n"
+    "                  [--axis none|km|latlon] [--airports] [--no-time-info] [--legend]\n"
+    "  --offset M/S  the climb-rate offset as the window shows it beside \"Offset\",\n"
+    "                -2.5 to 2.5 m/s in steps of 0.5 (default 0.0)\n";
 
 struct Options {
     std::string map;
@@ -30,7 +38,7 @@ struct Options {
     std::optional<std::pair<int, int>> size;
     int zoom = 1;
     std::optional<std::pair<int, int>> centre;
-    int offset = 0;
+    int offset = 0; // the offset bar's position: -2 * the offset in m/s
     int colors = 1;
     int background = 0;
     int axis = 0;
@@ -52,6 +60,21 @@ int ParseInt(const std::string& text, const std::string& what, int lo, int hi) {
         Fail(what + " must be a whole number from " + std::to_string(lo) + " to " +
              std::to_string(hi) + ", not \"" + text + "\"");
     return static_cast<int>(v);
+}
+
+// The offset bar's position for an offset in m/s: the bar runs from 2.5 m/s at -5 to
+// -2.5 m/s at 5 in steps of 0.5 m/s.
+int ParseOffset(const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const double metres = std::strtod(text.c_str(), &end);
+    const double steps = -2.0 * metres;
+    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(metres) ||
+        steps != std::round(steps) || steps < -5 || steps > 5)
+        Fail("--offset must be a climb-rate offset in m/s from -2.5 to 2.5 in steps of 0.5, "
+             "not \"" +
+             text + "\"");
+    return static_cast<int>(steps) + 0; // + 0: no negative zero
 }
 
 std::pair<int, int> ParsePair(const std::string& text, char sep, const std::string& what) {
@@ -86,23 +109,37 @@ Options Parse(int argc, char** argv) {
             if (i + 1 >= argc) Fail(a + " needs a value");
             return argv[++i];
         };
-        if (a == "-o") o.out = value();
-        else if (a == "--size") o.size = ParsePair(value(), 'x', "--size");
-        else if (a == "--zoom") o.zoom = ParseInt(value(), "--zoom", 1, 4);
-        else if (a == "--centre" || a == "--center") o.centre = ParsePair(value(), ',', "--centre");
-        else if (a == "--offset") o.offset = ParseInt(value(), "--offset", -5, 5);
-        else if (a == "--colors") o.colors = ColorMapOption(value());
-        else if (a == "--background") o.background = Choice(value(), "background", {"white", "black"});
-        else if (a == "--axis") o.axis = Choice(value(), "axis", {"none", "km", "latlon"});
-        else if (a == "--airports") o.airports = true;
-        else if (a == "--no-time-info") o.noTimeInfo = true;
-        else if (a == "--legend") o.legend = true;
+        if (a == "-o")
+            o.out = value();
+        else if (a == "--size")
+            o.size = ParsePair(value(), 'x', "--size");
+        else if (a == "--zoom")
+            o.zoom = ParseInt(value(), "--zoom", 1, 4);
+        else if (a == "--centre" || a == "--center")
+            o.centre = ParsePair(value(), ',', "--centre");
+        else if (a == "--offset")
+            o.offset = ParseOffset(value());
+        else if (a == "--colors")
+            o.colors = ColorMapOption(value());
+        else if (a == "--background")
+            o.background = Choice(value(), "background", {"white", "black"});
+        else if (a == "--axis")
+            o.axis = Choice(value(), "axis", {"none", "km", "latlon"});
+        else if (a == "--airports")
+            o.airports = true;
+        else if (a == "--no-time-info")
+            o.noTimeInfo = true;
+        else if (a == "--legend")
+            o.legend = true;
         else if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
             std::exit(0);
-        } else if (!a.empty() && a[0] == '-') Fail("unknown option " + a);
-        else if (o.map.empty()) o.map = a;
-        else Fail("only one map may be given");
+        } else if (!a.empty() && a[0] == '-')
+            Fail("unknown option " + a);
+        else if (o.map.empty())
+            o.map = a;
+        else
+            Fail("only one map may be given");
     }
     if (o.map.empty()) Fail("no map given");
     if (o.out.empty()) Fail("no output file given (-o OUT.png)");
@@ -114,7 +151,10 @@ Options Parse(int argc, char** argv) {
 int main(int argc, char** argv) {
     const Options o = Parse(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // Qt sees none of our arguments, and so none of its own options.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
     platform::InitApplication(app);
     std::string failure;
     platform::SetMessageBoxHandler([&](const QString& text) { failure = text.toStdString(); });
@@ -129,7 +169,8 @@ int main(int argc, char** argv) {
     if (!failure.empty()) std::fprintf(stderr, "vyl-render: %s\n", failure.c_str());
 
     if (o.size) form.UserResize(o.size->first, o.size->second);
-    for (int z = 1; z < o.zoom; ++z) form.UpDown1->press(platform::btNext);
+    for (int z = 1; z < o.zoom; ++z)
+        form.UpDown1->press(platform::btNext);
     if (o.centre) {
         form.ScrollBar1->setValue(o.centre->first);
         form.ScrollBar2->setValue(o.centre->second);
@@ -152,9 +193,25 @@ int main(int argc, char** argv) {
     QImage picture(form.ClientWidth(), form.ClientHeight(), QImage::Format_RGB32);
     picture.fill(Qt::black);
     form.surface()->resize(form.ClientWidth(), form.ClientHeight());
-    form.surface()->render(&picture);
-    if (!picture.save(QString::fromLocal8Bit(o.out.c_str()), "PNG")) {
-        std::fprintf(stderr, "vyl-render: cannot write \"%s\"\n", o.out.c_str());
+    {
+        QPainter painter(&picture);
+        form.RenderClientArea(painter);
+    }
+    // Written whole or not at all; the reason comes from the file system or the encoder.
+    QSaveFile file(QString::fromLocal8Bit(o.out.c_str()));
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly)) {
+        reason = file.errorString();
+    } else {
+        QImageWriter writer(&file, "png");
+        if (!writer.write(picture))
+            reason = writer.errorString();
+        else if (!file.commit())
+            reason = file.errorString();
+    }
+    if (!reason.isEmpty()) {
+        std::fprintf(stderr, "vyl-render: cannot write \"%s\": %s\n", o.out.c_str(),
+                     reason.toLocal8Bit().constData());
         return 1;
     }
     for (QLabel* l : {form.Label4, form.Label1, form.Label2})

@@ -5,8 +5,8 @@
 #include "platform/RadioGroup.h"
 #include "platform/Surface.h"
 
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +15,7 @@
 #include <QScrollBar>
 
 #include <filesystem>
+#include <fstream>
 
 using testsupport::FormFixture;
 using testsupport::PixelIs;
@@ -24,7 +25,9 @@ namespace {
 constexpr QRgb kWhite = 0xFFFFFFFFu;
 constexpr QRgb kBlack = 0xFF000000u;
 
-QRgb Entry(int e) { return mapview::kDefaultClimbPalette[static_cast<std::size_t>(e)]; }
+QRgb Entry(int e) {
+    return mapview::kDefaultClimbPalette[static_cast<std::size_t>(e)];
+}
 
 // A map whose every cell holds the same byte, so the picture shows one colour.
 mapfile::MapBuilder Uniform(std::uint8_t byte) {
@@ -88,7 +91,8 @@ TEST_F(FormFixture, MenuTreeAndCaptions) {
     QStringList items;
     for (QAction* menu : form->MainMenu1->actions()) {
         items << menu->text();
-        for (QAction* a : menu->menu()->actions()) items << "  " + a->text();
+        for (QAction* a : menu->menu()->actions())
+            items << "  " + a->text();
     }
     EXPECT_EQ(items, QStringList({"File", "  Open...", "  Information...", "  Print...", "  Exit",
                                   "Help", "  Color Map", "  About VYL"}));
@@ -122,9 +126,10 @@ TEST_F(FormFixture, ScrollRangesFollowClientSizeAndZoom) {
     for (const Case& c : cases) {
         MakeForm();
         form->ClientResized(c.w, c.h);
-        for (int z = 1; z < c.zoom; ++z) form->UpDown1->press(platform::btNext);
-        const std::string where = std::to_string(c.w) + "x" + std::to_string(c.h) + " zoom " +
-                                  std::to_string(c.zoom);
+        for (int z = 1; z < c.zoom; ++z)
+            form->UpDown1->press(platform::btNext);
+        const std::string where =
+            std::to_string(c.w) + "x" + std::to_string(c.h) + " zoom " + std::to_string(c.zoom);
         EXPECT_EQ(form->ViewState.VisibleCols, c.cols) << where;
         EXPECT_EQ(form->ViewState.VisibleRows, c.rows) << where;
         EXPECT_EQ(form->ScrollBar1->minimum(), c.min1) << where;
@@ -163,8 +168,10 @@ TEST_F(FormFixture, ClearMapAreaFramesAndFillsByBackground) {
     platform::Canvas& c = form->Canvas();
     form->ClearMapArea();
     // The frame band is columns 7..9 and W-190..W-188, rows 7..9 and H-40..H-38.
-    for (int x : {7, 8, 9, 610, 611, 612}) EXPECT_TRUE(PixelIs(c, x, 200, kBlack));
-    for (int y : {7, 9, 410, 412}) EXPECT_TRUE(PixelIs(c, 300, y, kBlack));
+    for (int x : {7, 8, 9, 610, 611, 612})
+        EXPECT_TRUE(PixelIs(c, x, 200, kBlack));
+    for (int y : {7, 9, 410, 412})
+        EXPECT_TRUE(PixelIs(c, 300, y, kBlack));
     EXPECT_TRUE(PixelIs(c, 10, 10, kWhite));
     EXPECT_TRUE(PixelIs(c, 609, 409, kWhite));
     EXPECT_FALSE(PixelIs(c, 6, 200, kBlack));
@@ -195,20 +202,96 @@ TEST_F(FormFixture, OpenReadsHeaderAndShowsThePath) {
         OpenThroughDialog(path);
         EXPECT_EQ(form->ViewState.Header, c.expected) << c.header;
         EXPECT_EQ(form->ViewState.MapFileName, path);
-        EXPECT_EQ(form->windowTitle(), QString(" Corvalind  ( %1 )").arg(QString::fromStdString(path)));
+        EXPECT_EQ(form->windowTitle(),
+                  QString(" Corvalind  ( %1 )").arg(QString::fromStdString(path)));
     }
     EXPECT_EQ(form->OpenDialog1.filter, "Corvalind files (*.vyl)|*.VYL|Any file (*.*)|*.*");
 }
 
-TEST_F(FormFixture, HeaderFieldsTheScanDoesNotReachKeepThePreviousMap) {
-    mapfile::MapBuilder first;
+TEST_F(FormFixture, AFileWithoutTheSevenHeaderNumbersIsNoMapAndChangesNothing) {
+    mapfile::MapBuilder first = Uniform(0x8F);
     first.header = "1 56 30 12 15 1852.0 1022.0";
-    form->OpenMapFile(WriteMap(first, "a.vyl"));
-    mapfile::MapBuilder second;
-    second.header = "0 47 10 abc";
-    form->OpenMapFile(WriteMap(second, "b.vyl"));
-    const mapfile::TMapHeader expected{0, 47, 10, 12, 15, 1852.0f, 1022.0f};
-    EXPECT_EQ(form->ViewState.Header, expected);
+    first.info = "first map";
+    const std::string good = WriteMap(first, "a.vyl");
+    form->OpenMapFile(good);
+    form->RadioGroup3->setItemIndex(2);
+    form->DrawMap();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* holds;
+    } cases[] = {
+        {"passwd", "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/usr/sbin:/usr/sbin/nologin\n",
+         "none"},
+        {"empty", "", "none"},
+        {"three.vyl", "0 47 10 abc", "3"},
+        {"six.vyl", "1 56 30 12 15 1852.0", "6"},
+    };
+    const mapfile::TMapHeader header = form->ViewState.Header;
+    const QImage picture = form->Canvas().image().copy();
+    const QString title = form->windowTitle(), latitude = form->Label1->text();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        ClearLogs();
+        OpenThroughDialog(path);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], QString("\"%1\" is not a map: its header holds %2 of the 7 numbers "
+                                       "a map starts with.")
+                                   .arg(QString::fromStdString(path), c.holds));
+        EXPECT_EQ(form->ViewState.MapFileName, good);
+        EXPECT_EQ(form->ViewState.Header, header);
+        EXPECT_EQ(form->ViewState.InfoText.substr(0, 9), "first map");
+        EXPECT_EQ(form->windowTitle(), title);
+        EXPECT_EQ(form->Label1->text(), latitude);
+        EXPECT_EQ(form->Canvas().image(), picture);
+        EXPECT_EQ(draws, 0);
+    }
+    // Seven numbers, the seventh taken from the rest of the sixth, still open.
+    mapfile::MapBuilder odd = Uniform(0x8F);
+    odd.header = "1 55 30 12 45 1852.25 1063.5";
+    ClearLogs();
+    EXPECT_TRUE(form->OpenMapFile(WriteMap(odd, "odd.vyl")));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FormFixture, AFileCutShortOpensAfterSayingHowMuchItHolds) {
+    struct Case {
+        std::int64_t length;
+        const char* rows;
+    } cases[] = {
+        {mapfile::CellOffset(250, 600), "250"},
+        {mapfile::CellOffset(1199, 0), "1199"},
+        {999, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        MakeForm();
+        mapfile::MapBuilder b = Uniform(0x8F);
+        b.length = c.length;
+        const std::string path = WriteMap(b);
+        ClearLogs();
+        ASSERT_TRUE(form->OpenMapFile(path));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0],
+                  QString("\"%1\" holds only part of a map: %2 of its 1200 grid rows (the file has "
+                          "%3 bytes, a whole map 1441000). The cells past its end show as no data.")
+                      .arg(QString::fromStdString(path), c.rows)
+                      .arg(c.length));
+        EXPECT_EQ(form->ViewState.MapFileName, path);
+        EXPECT_EQ(draws, 1);
+    }
+    // The last holds no grid: its map area stays white. One cut at row 450 shows its cells
+    // down to that row (the view starts at row 400) and no data below.
+    EXPECT_TRUE(PixelIs(form->Canvas(), 100, 100, kWhite));
+    MakeForm();
+    mapfile::MapBuilder b = Uniform(0x8F);
+    b.length = mapfile::CellOffset(450, 0);
+    form->OpenMapFile(WriteMap(b));
+    EXPECT_TRUE(PixelIs(form->Canvas(), 100, 10 + 49, Entry(5)));
+    EXPECT_TRUE(PixelIs(form->Canvas(), 100, 10 + 50, kWhite));
+    EXPECT_TRUE(form->CellTipAt({100, 60}).startsWith("No data")) << "past the end of the file";
 }
 
 TEST_F(FormFixture, OpenReadsTheInformationTextByTextRules) {
@@ -219,17 +302,23 @@ TEST_F(FormFixture, OpenReadsTheInformationTextByTextRules) {
     } cases[] = {
         {std::string(200, 'x'), {'A', 'B'}, std::string(200, 'x')},
         // Each carriage return is skipped and one more byte comes from the grid.
-        {"line one\r\nline two" + std::string(180, '.') + "\r\n", {'A', 'B'},
+        {"line one\r\nline two" + std::string(180, '.') + "\r\n",
+         {'A', 'B'},
          "line one\nline two" + std::string(180, '.') + "\nAB"},
         {std::string("short\0\0\0", 8), {0, 0}, std::string("short") + std::string(195, '\0')},
-        {"ends here\x1a" "after", {0, 0}, "ends here"},
+        {"ends here\x1a"
+         "after",
+         {0, 0},
+         "ends here"},
     };
     for (const Case& c : cases) {
         MakeForm();
         mapfile::MapBuilder b = Uniform(0);
         b.info = c.info;
         const std::uint8_t a = c.firstCells[0], z = c.firstCells[1];
-        b.cell = [a, z](int r, int col) -> std::uint8_t { return r == 0 && col == 0 ? a : r == 0 && col == 1 ? z : 0; };
+        b.cell = [a, z](int r, int col) -> std::uint8_t {
+            return r == 0 && col == 0 ? a : r == 0 && col == 1 ? z : 0;
+        };
         form->OpenMapFile(WriteMap(b));
         EXPECT_EQ(form->ViewState.InfoText, c.expected);
     }
@@ -334,7 +423,8 @@ TEST_F(FormFixture, ZoomOneDrawsEveryClassInItsPaletteEntry) {
     // Row r of the view holds class r % 16 with weight 1..15; column 0 has weight 0.
     mapfile::MapBuilder b;
     b.cell = [](int r, int c) -> std::uint8_t {
-        return c % 2 == 0 ? std::uint8_t((r % 16) << 4) : std::uint8_t((r % 16) << 4 | (1 + c % 15));
+        return c % 2 == 0 ? std::uint8_t((r % 16) << 4)
+                          : std::uint8_t((r % 16) << 4 | (1 + c % 15));
     };
     form->OpenMapFile(WriteMap(b));
     // The first visible row is 600 - 200 = 400 and column 600 - 300 = 300.
@@ -391,7 +481,8 @@ TEST_F(FormFixture, ZoomTwoWithoutTimeInformationDrawsFullBlocks) {
     form->CheckBox1->setChecked(false);
     form->DrawMap();
     for (int x : {10, 11, 12, 13})
-        for (int y : {10, 11}) EXPECT_TRUE(PixelIs(form->Canvas(), x, y, Entry(5)));
+        for (int y : {10, 11})
+            EXPECT_TRUE(PixelIs(form->Canvas(), x, y, Entry(5)));
     // The strip narrower than a block at the right keeps the background: 600 / 2 = 300
     // blocks fill columns 10..609 exactly, and rows 10..409.
     EXPECT_TRUE(PixelIs(form->Canvas(), 609, 409, Entry(5)));
@@ -412,7 +503,9 @@ TEST_F(FormFixture, CellsPastTheEndOfTheFileStayUndrawn) {
 TEST_F(FormFixture, OddVisibleColumnsReachOnePastTheGridIntoTheNextRow) {
     // At 801 wide the last view column is grid column 1200: the first byte of the next row.
     mapfile::MapBuilder b;
-    b.cell = [](int r, int c) -> std::uint8_t { return c == 0 ? std::uint8_t(r == 401 ? 0xFF : 0x0) : 0x8F; };
+    b.cell = [](int r, int c) -> std::uint8_t {
+        return c == 0 ? std::uint8_t(r == 401 ? 0xFF : 0x0) : 0x8F;
+    };
     form->OpenMapFile(WriteMap(b));
     form->ClientResized(801, 450);
     form->ScrollBar1->setValue(900);
@@ -430,13 +523,13 @@ TEST_F(FormFixture, TabMovesFocusInTheDocumentedOrder) {
     QStringList order;
     for (int i = 0; i < 11; ++i) {
         QWidget* w = QApplication::focusWidget();
-        order << (w == form->ScrollBar1   ? "ScrollBar1"
-                  : w == form->ScrollBar2 ? "ScrollBar2"
-                  : w == form->ScrollBar3 ? "ScrollBar3"
-                  : w == form->CheckBox1  ? "CheckBox1"
-                  : w == form->CheckBox2  ? "CheckBox2"
-                  : w == form->CheckBox3  ? "CheckBox3"
-                  : w == form->Button1    ? "Button1"
+        order << (w == form->ScrollBar1               ? "ScrollBar1"
+                  : w == form->ScrollBar2             ? "ScrollBar2"
+                  : w == form->ScrollBar3             ? "ScrollBar3"
+                  : w == form->CheckBox1              ? "CheckBox1"
+                  : w == form->CheckBox2              ? "CheckBox2"
+                  : w == form->CheckBox3              ? "CheckBox3"
+                  : w == form->Button1                ? "Button1"
                   : w == form->RadioGroup1->button(1) ? "RadioGroup1"
                   : w == form->RadioGroup2->button(0) ? "RadioGroup2"
                   : w == form->RadioGroup3->button(0) ? "RadioGroup3"
@@ -445,7 +538,7 @@ TEST_F(FormFixture, TabMovesFocusInTheDocumentedOrder) {
         QApplication::sendEvent(w, &tab);
     }
     // CheckBox1 is disabled at zoom 1 and is passed over.
-    EXPECT_EQ(order, QStringList({"ScrollBar1", "ScrollBar2", "RadioGroup2", "RadioGroup1", "Button1",
-                                  "RadioGroup3", "CheckBox2", "CheckBox3", "ScrollBar3", "ScrollBar1",
-                                  "ScrollBar2"}));
+    EXPECT_EQ(order, QStringList({"ScrollBar1", "ScrollBar2", "RadioGroup2", "RadioGroup1",
+                                  "Button1", "RadioGroup3", "CheckBox2", "CheckBox3", "ScrollBar3",
+                                  "ScrollBar1", "ScrollBar2"}));
 }

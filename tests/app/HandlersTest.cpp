@@ -37,11 +37,14 @@ struct Action {
 
 std::vector<Action> Actions() {
     return {
-        {"ScrollBar1", [](TForm1& f) { f.ScrollBar1->setValue(f.ScrollBar1->value() + 1); }, nullptr, true},
-        {"ScrollBar2", [](TForm1& f) { f.ScrollBar2->setValue(f.ScrollBar2->value() - 1); }, nullptr, true},
+        {"ScrollBar1", [](TForm1& f) { f.ScrollBar1->setValue(f.ScrollBar1->value() + 1); },
+         nullptr, true},
+        {"ScrollBar2", [](TForm1& f) { f.ScrollBar2->setValue(f.ScrollBar2->value() - 1); },
+         nullptr, true},
         {"ScrollBar3", [](TForm1& f) { f.ScrollBar3->setValue(2); }, "Klick.wav", true},
         {"UpDown1 up", [](TForm1& f) { f.UpDown1->press(platform::btNext); }, "Klick.wav", true},
-        {"UpDown1 down at zoom 1", [](TForm1& f) { f.UpDown1Click(platform::btPrev); }, nullptr, true},
+        {"UpDown1 down at zoom 1", [](TForm1& f) { f.UpDown1Click(platform::btPrev); }, nullptr,
+         true},
         {"CheckBox1", [](TForm1& f) { f.CheckBox1->setChecked(false); }, "Klick.wav", true},
         {"CheckBox2", [](TForm1& f) { f.CheckBox2->setChecked(true); }, "Klick.wav", true},
         {"RadioGroup1", [](TForm1& f) { f.RadioGroup1->setItemIndex(2); }, "Klick.wav", true},
@@ -67,7 +70,8 @@ TEST_F(FormFixture, EachHandlerRequestsItsCueAndFollowsTheRedrawRule) {
             form->CheckBox3->setChecked(autoRedraw);
             ClearLogs();
             a.run(*form);
-            const std::string where = std::string(a.name) + (autoRedraw ? " with" : " without") + " Auto Redraw";
+            const std::string where =
+                std::string(a.name) + (autoRedraw ? " with" : " without") + " Auto Redraw";
             const int plays = static_cast<int>(std::count(cues.begin(), cues.end(), "play"));
             if (a.cue) {
                 EXPECT_EQ(plays, 1) << where;
@@ -108,7 +112,8 @@ TEST_F(FormFixture, ChangesWithoutAutoRedrawShowOnlyAfterRedrawMap) {
 
 TEST_F(FormFixture, ZoomStopsAtItsLimitsButStillRecomputesTheView) {
     form->OpenMapFile(WriteMap(Uniform(0x8F)));
-    for (int i = 0; i < 3; ++i) form->UpDown1->press(platform::btNext);
+    for (int i = 0; i < 3; ++i)
+        form->UpDown1->press(platform::btNext);
     ASSERT_EQ(form->ViewState.Zoom, 4);
     EXPECT_EQ(form->Label3->text(), "Zoom 4");
     EXPECT_TRUE(form->CheckBox1->isEnabled());
@@ -121,7 +126,8 @@ TEST_F(FormFixture, ZoomStopsAtItsLimitsButStillRecomputesTheView) {
     EXPECT_EQ(form->ViewState.VisibleCols, 150);
     EXPECT_EQ(form->ScrollBar1->minimum(), 75);
     EXPECT_EQ(draws, 1);
-    for (int i = 0; i < 3; ++i) form->UpDown1->press(platform::btPrev);
+    for (int i = 0; i < 3; ++i)
+        form->UpDown1->press(platform::btPrev);
     EXPECT_EQ(form->ViewState.Zoom, 1);
     EXPECT_FALSE(form->CheckBox1->isEnabled());
     ClearLogs();
@@ -163,7 +169,7 @@ TEST_F(FormFixture, ScrollBarsBeforeAnyMapOnlyMoveTheCentre) {
 }
 
 TEST_F(FormFixture, OffsetLabelShowsMinusHalfAMetrePerStep) {
-    const char* expected[] = {"2.5 m/s", "2.0 m/s", "1.5 m/s", "1.0 m/s", "0.5 m/s", "0.0 m/s",
+    const char* expected[] = {"2.5 m/s",  "2.0 m/s",  "1.5 m/s",  "1.0 m/s",  "0.5 m/s", "0.0 m/s",
                               "-0.5 m/s", "-1.0 m/s", "-1.5 m/s", "-2.0 m/s", "-2.5 m/s"};
     for (int pos = -5; pos <= 5; ++pos) {
         form->ScrollBar3->setValue(pos);
@@ -212,8 +218,7 @@ TEST_F(FormFixture, BadScaleOpensTheMapAndSaysSoOnce) {
         EXPECT_TRUE(exceptions.empty());
         EXPECT_TRUE(form->UpDown1->isEnabled()) << "the map opens fully";
         EXPECT_EQ(draws, 1);
-        EXPECT_TRUE(PixelIs(form->Canvas(), 10, 10,
-                            mapview::kDefaultClimbPalette[5]));
+        EXPECT_TRUE(PixelIs(form->Canvas(), 10, 10, mapview::kDefaultClimbPalette[5]));
         const bool latBad = QString(c.named).endsWith("latitude");
         EXPECT_EQ((latBad ? form->Label1 : form->Label2)->text().contains("--"), true) << c.header;
         EXPECT_FALSE((latBad ? form->Label2 : form->Label1)->text().contains("--")) << c.header;
@@ -238,7 +243,8 @@ TEST_F(FormFixture, AboutShowsItsTextThenClearsAndRedraws) {
     const QStringList lines = messages[0].split('\n');
     ASSERT_GE(lines.size(), 8);
     EXPECT_EQ(lines[0], "Corvalind" + QString(45, ' ') + "Version 2.0.0.6");
-    for (int i = 1; i <= 6; ++i) EXPECT_TRUE(lines[i].isEmpty()) << "line " << i + 1;
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_TRUE(lines[i].isEmpty()) << "line " << i + 1;
     EXPECT_FALSE(lines[7].isEmpty());
     EXPECT_FALSE(messages[0].endsWith('\n'));
     EXPECT_EQ(form->ViewState.LastCue, "Tevla.wav");
@@ -281,18 +287,52 @@ TEST_F(FormFixture, PrintMakesOnePageWithTheClientArea) {
         printer.setOutputFileName(QString::fromStdString(pdf));
         return true;
     };
+    form->ShowColorMapsutVYL1Click(); // on the screen, the legend
+    const QImage screen = form->Canvas().image().copy();
     ClearLogs();
     form->Print1Click();
     EXPECT_TRUE(asked);
     EXPECT_TRUE(cues.empty());
     EXPECT_EQ(draws, 1) << "the page shows a fresh paint of the window";
+    EXPECT_EQ(form->Canvas().image(), screen) << "the screen keeps its picture";
+    EXPECT_TRUE(form->CellTipAt({300, 300}).isEmpty()) << "and the legend still covers the map";
     QFile file(QString::fromStdString(pdf));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray data = file.readAll();
-    EXPECT_EQ(data.count("/Type /Page\n") + data.count("/Type /Page\r") + data.count("/Type /Page "), 1)
+    EXPECT_EQ(
+        data.count("/Type /Page\n") + data.count("/Type /Page\r") + data.count("/Type /Page "), 1)
         << "one page";
     EXPECT_TRUE(data.contains("/Width 800")) << "the image is the 800 x 450 client area";
     EXPECT_TRUE(data.contains("/Height 450"));
+}
+
+TEST_F(FormFixture, ThePageIsAFreshPaintWithTheControls) {
+    form->OpenMapFile(WriteMap(Uniform(0x8F)));
+    form->show();
+    form->ShowColorMapsutVYL1Click();
+    const QImage page = form->PaintOffScreen();
+    ASSERT_EQ(page.size(), QSize(800, 450));
+    EXPECT_EQ(page.pixel(65, 110) | 0xFF000000u, mapview::kDefaultClimbPalette[5])
+        << "the map, not the legend";
+    EXPECT_EQ(page.pixel(8, 8) | 0xFF000000u, kBlack);
+    EXPECT_NE(page.copy(640, 60, 150, 300), QImage(150, 300, QImage::Format_RGB32))
+        << "the controls are on the page";
+    EXPECT_TRUE(PixelIs(form->Canvas(), 65, 110, mapview::kDefaultClimbPalette[8]))
+        << "the legend stays on the screen";
+}
+
+TEST_F(FormFixture, APrintThatFailsNamesThePrinterAndTheReason) {
+    form->OpenMapFile(WriteMap(Uniform(0x8F)));
+    const std::string pdf = dir.file("no-such-folder/page.pdf");
+    form->ExecutePrintDialog = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        return true;
+    };
+    form->Print1->trigger(); // through the handler's guard, as from the menu
+    ASSERT_EQ(exceptions.size(), 1u);
+    EXPECT_EQ(exceptions[0], QString("Cannot print on \"%1\": No such file or directory.")
+                                 .arg(QString::fromStdString(pdf)));
 }
 
 TEST_F(FormFixture, ColorMapWithoutAMapLeavesRedrawMapOffAndPlaysNothing) {

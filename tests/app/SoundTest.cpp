@@ -12,19 +12,27 @@
 
 using testsupport::FormFixture;
 
+using testsupport::WorkingDirectory;
+
 namespace {
 
 using Log = std::vector<std::string>;
 
-// Runs the body with the working directory set to dir, then goes back.
+// Runs the body with the working directory set to dir, then goes back, also on a throw.
 template <class F> void InDirectory(const std::filesystem::path& dir, F body) {
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    const WorkingDirectory inside(dir);
     body();
-    std::filesystem::current_path(previous);
 }
 
 } // namespace
+
+TEST(WorkingDirectoryTest, ComesBackEvenWhenTheBodyThrows) {
+    const auto before = std::filesystem::current_path();
+    testsupport::TempDir elsewhere;
+    EXPECT_THROW(InDirectory(elsewhere.path(), [] { throw std::runtime_error("in the body"); }),
+                 std::runtime_error);
+    EXPECT_EQ(std::filesystem::current_path(), before);
+}
 
 TEST_F(FormFixture, TheSameCueIsOpenedOnceAnotherCueOpensAgain) {
     form->PlayCue("Klick.wav");
@@ -53,13 +61,41 @@ TEST_F(FormFixture, AMissingCueSilencesEveryLaterCue) {
     EXPECT_EQ(Cues(), (Log{"open Klick.wav", "play", "open Tevla.wav"}));
 }
 
-TEST_F(FormFixture, CuesAreLookedUpInTheWorkingDirectoryHoweverLongItsPath) {
+TEST_F(FormFixture, CuesAreLookedUpInTheStartFolderHoweverLongItsPath) {
     std::filesystem::path deep = dir.path();
-    for (int i = 0; i < 6; ++i) deep /= "a-rather-long-folder-name-for-the-sounds";
+    for (int i = 0; i < 6; ++i)
+        deep /= "a-rather-long-folder-name-for-the-sounds";
     std::filesystem::create_directories(deep);
     ASSERT_GT(deep.string().size(), 200u);
-    InDirectory(deep, [&] { form->PlayCue("Vario.wav"); });
+    InDirectory(deep, [&] { MakeForm(); });
+    form->PlayCue("Vario.wav");
     EXPECT_EQ(lastSoundPath, (deep / "Vario.wav").string());
+    EXPECT_EQ(form->ViewState.SoundState, 2);
+}
+
+TEST_F(FormFixture, OpeningAMapElsewhereLeavesTheCuesInTheStartFolder) {
+    testsupport::TempDir start, maps;
+    InDirectory(start.path(), [&] { MakeForm(); });
+    form->PlayCue("Klick.wav");
+    ASSERT_EQ(lastSoundPath, (start.path() / "Klick.wav").string());
+    mapfile::MapBuilder b;
+    const std::string map = (maps.path() / "map.vyl").string();
+    ASSERT_TRUE(b.write(map));
+    // A dialog that moves the working directory to the map's folder, as some do: a cue not
+    // loaded yet is still found where the viewer started.
+    InDirectory(start.path(), [&] {
+        form->ExecuteOpenDialog = [&](OpenDialogState& s) {
+            std::filesystem::current_path(maps.path());
+            s.fileName = QString::fromStdString(map);
+        };
+        form->Open1Click();
+        ASSERT_EQ(std::filesystem::current_path(), maps.path());
+        cues.clear();
+        form->Information1Click();
+    });
+    EXPECT_EQ(form->ViewState.MapFileName, map);
+    EXPECT_EQ(Cues(), (Log{"open Vario.wav", "play"}));
+    EXPECT_EQ(lastSoundPath, (start.path() / "Vario.wav").string());
     EXPECT_EQ(form->ViewState.SoundState, 2);
 }
 

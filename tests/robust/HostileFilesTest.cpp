@@ -183,18 +183,16 @@ TEST_F(HostileFiles, ShortFilesOpenAndDrawWhatTheyHold) {
         const char* name;
         std::string header;
         std::int64_t length;
-        bool badScale;    // the header leaves the scales at 0: said once, readout "--"
         int lastDrawnRow; // the last grid row drawn, -1 for none
     } cases[] = {
-        {"empty", "", 0, true, -1},
-        {"one byte", "1", 1, true, -1},
-        {"header only", "1 56 30 12 15 1852.0 1022.0", 31, false, -1},
-        {"cut at 99", "1 56 30 12 15 1852.0 1022.0", 99, false, -1},
-        {"cut at 100", "1 56 30 12 15 1852.0 1022.0", 100, false, -1},
-        {"cut at 800", "1 56 30 12 15 1852.0 1022.0", 800, false, -1},
-        {"cut at 999", "1 56 30 12 15 1852.0 1022.0", 999, false, -1},
-        {"cut at 1000", "1 56 30 12 15 1852.0 1022.0", 1000, false, -1},
-        {"cut mid-grid", "1 56 30 12 15 1852.0 1022.0", mapfile::CellOffset(500, 0), false, 499},
+        {"header only", "1 56 30 12 15 1852.0 1022.0", 31, -1},
+        {"cut at 99", "1 56 30 12 15 1852.0 1022.0", 99, -1},
+        {"cut at 100", "1 56 30 12 15 1852.0 1022.0", 100, -1},
+        {"cut at 800", "1 56 30 12 15 1852.0 1022.0", 800, -1},
+        {"cut at 999", "1 56 30 12 15 1852.0 1022.0", 999, -1},
+        {"cut at 1000", "1 56 30 12 15 1852.0 1022.0", 1000, -1},
+        {"cut mid-grid", "1 56 30 12 15 1852.0 1022.0", mapfile::CellOffset(500, 0), 499},
+        {"cut mid-row", "1 56 30 12 15 1852.0 1022.0", mapfile::CellOffset(500, 200), 499},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,14 +205,15 @@ TEST_F(HostileFiles, ShortFilesOpenAndDrawWhatTheyHold) {
         ASSERT_TRUE(OpenAndDraw(path));
         EXPECT_EQ(form->ViewState.MapFileName, path);
         EXPECT_TRUE(exceptions.empty());
-        if (c.badScale) {
-            ASSERT_EQ(messages.size(), 1u);
-            EXPECT_TRUE(messages[0].contains(QString::fromStdString(path)));
-            EXPECT_TRUE(messages[0].contains("cannot be shown")) << messages[0].toStdString();
-            EXPECT_EQ(form->Label1->text(), "Lat     --  --  --  N");
-        } else {
-            EXPECT_TRUE(messages.empty());
-        }
+        // One box says how much of the grid the file holds.
+        ASSERT_EQ(messages.size(), 1u);
+        const std::string text = messages[0].toStdString();
+        EXPECT_NE(text.find('"' + path + "\" holds only part of a map: " +
+                            (c.lastDrawnRow < 0 ? std::string("none")
+                                                : std::to_string(c.lastDrawnRow + 1)) +
+                            " of its 1200 grid rows"),
+                  std::string::npos)
+            << text;
         // Cells the file holds are drawn, the rest of the map area stays background.
         if (c.lastDrawnRow >= 0) {
             EXPECT_TRUE(PixelIs(form->Canvas(), 20, ScreenY(c.lastDrawnRow), kCellColour));
@@ -225,6 +224,19 @@ TEST_F(HostileFiles, ShortFilesOpenAndDrawWhatTheyHold) {
         if (c.length >= mapfile::kAirportListOffset + 8) {
             EXPECT_TRUE(PixelIs(form->Canvas(), kProbeX, kProbeY, kBlack));
         }
+    }
+}
+
+TEST_F(HostileFiles, FilesTooShortForAHeaderAreNoMaps) {
+    for (const std::string& bytes :
+         {std::string(), std::string("1"), std::string("1 56 30 12 15")}) {
+        SCOPED_TRACE(bytes);
+        MakeForm();
+        messages.clear();
+        const std::string path = dir.file("short.vyl");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        EXPECT_FALSE(OpenAndDraw(path));
+        ExpectRefused(path, "is not a map", "");
     }
 }
 
@@ -245,7 +257,9 @@ TEST_F(HostileFiles, FilesFarLongerThanAMapReadOnlyWhatAMapNeeds) {
     ASSERT_TRUE(OpenAndDraw(sparse));
     EXPECT_TRUE(PixelIs(form->Canvas(), 20, 20, kCellColour));
     EXPECT_TRUE(PixelIs(form->Canvas(), kProbeX, kProbeY, kBlack));
-    ASSERT_TRUE(OpenAndDraw(returns));
+    // Nothing but carriage returns is no map; the header scan stops where a map's would.
+    EXPECT_FALSE(OpenAndDraw(returns));
+    ExpectRefused(returns, "is not a map", sparse);
     // Each open and redraw reads at most a map's 1.4 MB per reader; reading on would have
     // taken 32 MB for the carriage returns alone.
     EXPECT_LT(BytesRead() - before, std::int64_t{16} << 20);
