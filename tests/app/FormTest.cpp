@@ -542,3 +542,25 @@ TEST_F(FormFixture, TabMovesFocusInTheDocumentedOrder) {
                                   "Button1", "RadioGroup3", "CheckBox2", "CheckBox3", "ScrollBar3",
                                   "ScrollBar1", "ScrollBar2"}));
 }
+
+TEST_F(FormFixture, AMapOnTheCommandLineOpensAsTheDialogWouldHaveIt) {
+    const std::string path = WriteMap(Uniform(0x8F), "start.vyl");
+    {
+        const testsupport::WorkingDirectory inMaps(dir.path());
+        ASSERT_TRUE(form->OpenFromCommandLine("start.vyl"));
+    }
+    EXPECT_EQ(form->ViewState.MapFileName, path) << "the full path, as the dialog gives it";
+    EXPECT_EQ(form->windowTitle(), QString(" Corvalind  ( %1 )").arg(QString::fromStdString(path)));
+    EXPECT_EQ(form->OpenDialog1.fileName, QString::fromStdString(path)) << "offered again";
+    EXPECT_TRUE(form->Print1->isEnabled());
+    EXPECT_TRUE(PixelIs(form->Canvas(), 10, 10, Entry(5)));
+    // A file that is no map: the box, and everything as it was.
+    const std::string text = dir.file("notes.txt");
+    std::ofstream(text) << "just words\n";
+    ClearLogs();
+    EXPECT_FALSE(form->OpenFromCommandLine(text));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains("is not a map"));
+    EXPECT_EQ(form->ViewState.MapFileName, path);
+    EXPECT_EQ(draws, 0);
+}
