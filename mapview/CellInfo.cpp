@@ -4,7 +4,6 @@
 #include "mapview/MapArea.h"
 #include "mapview/Readout.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace mapview {
@@ -32,9 +31,8 @@ std::string DescribeCell(const TViewState& state, const DrawnView& view, std::in
                   FormatLatitude(geo).c_str(), FormatLongitude(geo).c_str());
     const mapfile::GridByte cell{byte};
     if (!cell.hasData()) return std::string("No data: no flight was logged in this cell\n") + place;
-    // The class as drawn: the offset applied and held within the classes, before the
-    // three-colour map merges them.
-    const int cls = std::clamp(cell.climbClass() - view.options.offset, 0, 15);
+    // The class as drawn, before the colour map merges classes.
+    const int cls = DrawnClass(byte, view.options.offset);
     const double low = (cls - 7) * 0.5;
     const bool drawn = static_cast<bool>(CellColor(state.ClimbPalette, view.options, byte));
     char text[400];
