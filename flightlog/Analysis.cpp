@@ -18,6 +18,7 @@ constexpr double kFullCircle = 2.0 * std::numbers::pi;
 constexpr double kSpeedHalfWindow = 5.0;       // ground speed and climb for take-off and landing
 constexpr double kTurnHalfWindow = 10.0;       // rate of turn: about half a circle either side
 constexpr double kClimbHalfWindow = 5.0;       // climb in straight flight
+constexpr double kLaunchHalfWindow = 12.5;     // climb on the launch
 constexpr double kVelocityHalfWindow = 3.0;    // ground velocity for the airspeed
 constexpr double kGroundClimb = 1.0;           // m/s: on the ground the altitude stays put
 constexpr double kMaxStraightInThermal = 15.0; // s of straight flight that do not end a thermal
@@ -209,8 +210,10 @@ private:
         flight.landing = fixes[hi - 1].time;
         headings(lo, hi);
         findThermals(lo, hi, flight);
+        const std::size_t launched = launchEnd(lo, hi);
+        flight.launchEnd = fixes[launched].time;
         airSpeeds(lo, hi, flight);
-        samples(lo, hi, flight);
+        samples(launched, hi, flight);
 
         // One multiply in the chain per fix; the products of the fields run side by side.
         std::uint64_t h = Mix(hi - lo);
@@ -385,6 +388,40 @@ private:
             startY = endY;
             startH = target;
         }
+    }
+
+    // The fix where the launch ends, lo when there was none. A tow, a winch or an engine lifts
+    // the glider straight up from the take-off: taken as air, that climb would read as a
+    // strong thermal along every tow path. The launch ends at the first circling (a launch
+    // never circles; thermals are never looked for inside it), or once the climb, having
+    // been strong, falls away: released, or the top of the winch. A glider that does not
+    // climb soon after take-off glided away from a hill: no launch. Circling right after
+    // take-off is a thermal, not a launch.
+    std::size_t launchEnd(std::size_t lo, std::size_t hi) {
+        const std::vector<double>& t = s_.t;
+        const std::size_t circling = s_.phases.empty() ? hi - 1 : s_.phases.front().first;
+        Window w(t, lo, hi);
+        bool climbed = false;
+        for (std::size_t i = lo; i < circling; ++i) {
+            std::size_t a, b;
+            w.at(i, kLaunchHalfWindow, a, b);
+            const double dt = t[b] - t[a];
+            const double climb = dt > 0.0 ? (s_.alt[b] - s_.alt[a]) / dt : 0.0;
+            if (climbed) {
+                if (climb >= kReleaseClimb && t[i] - t[lo] < kMaxLaunchSeconds) continue;
+                // The climb of the air is smoothed over a few seconds: none of them may
+                // reach back into the launch.
+                const double after = t[i] + kClimbHalfWindow;
+                while (i < circling && t[i] < after)
+                    ++i;
+                return i;
+            } else if (climb >= kLaunchClimb) {
+                climbed = true;
+            } else if (t[i] - t[lo] > kLaunchStartSeconds) {
+                return lo;
+            }
+        }
+        return climbed ? circling : lo;
     }
 
     // The vertical speed of the air at each fix: in straight flight the climb plus the sink

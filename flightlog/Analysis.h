@@ -30,5 +30,13 @@ inline constexpr double kMinGroundSeconds = 60.0; // a stop this long on the gro
 inline constexpr double kMinFlightSeconds = 60.0;
 inline constexpr double kCirclingRate = 6.0; // degrees per second, smoothed over 20 s
 inline constexpr double kMinThermalSeconds = 45.0;
+// The launch: climbing at kLaunchClimb (smoothed over 25 s) within kLaunchStartSeconds of
+// take-off starts one; it ends at the first circling, or where that climb drops below
+// kReleaseClimb (released from the tow, top of the winch, engine off), at the latest after
+// kMaxLaunchSeconds. No such climb: launched from a hill, nothing is left out.
+inline constexpr double kLaunchClimb = 1.0;  // m/s
+inline constexpr double kReleaseClimb = 0.2; // m/s
+inline constexpr double kLaunchStartSeconds = 60.0;
+inline constexpr double kMaxLaunchSeconds = 900.0;
 
 } // namespace flightlog

@@ -32,6 +32,10 @@ struct Thermal {
 struct Flight {
     UtcSeconds takeoff = 0;
     UtcSeconds landing = 0;
+    // End of the launch (aerotow, winch or engine): the climb there is the tug's, the winch's
+    // or the engine's, not the air's, so the air samples cover the flight from here to the
+    // landing. Equal to takeoff when the glider glided away at once (a hill launch).
+    UtcSeconds launchEnd = 0;
     std::vector<AirSample> air;
     std::vector<Thermal> thermals;
     // Identifies the flight whatever the log's file name: the same fixes give the same value.

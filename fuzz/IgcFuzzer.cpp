@@ -1,6 +1,7 @@
 // The IGC reader and the flight analysis over any bytes: they must end, keep the fixes in
 // rising time within the globe, name only lines that exist, and give flights whose air
-// samples cover them exactly; the same bytes twice give the same flights.
+// samples cover them exactly from the end of the launch to the landing, with no thermal in the
+// launch; the same bytes twice give the same flights.
 #include "flightlog/Analysis.h"
 #include "flightlog/Igc.h"
 
@@ -57,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(a.flights.empty() != a.skipped.empty(), "neither flights nor a reason, or both");
     for (const flightlog::Flight& flight : a.flights) {
         Check(flight.takeoff < flight.landing, "flight without duration");
+        Check(flight.launchEnd >= flight.takeoff && flight.launchEnd <= flight.landing,
+              "launch ends outside its flight");
         double seconds = 0.0;
         for (const flightlog::AirSample& s : flight.air) {
             Check(s.lat >= -90.0 && s.lat <= 90.0 && s.lon >= -180.0 && s.lon <= 180.0,
@@ -65,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(Finite(s.airVz), "air vertical speed not finite");
             seconds += s.seconds;
         }
-        Check(seconds == static_cast<double>(flight.landing - flight.takeoff),
-              "air samples do not cover the flight");
+        Check(seconds == static_cast<double>(flight.landing - flight.launchEnd),
+              "air samples do not cover the flight after the launch");
         for (const flightlog::Thermal& t : flight.thermals) {
-            Check(t.start >= flight.takeoff && t.end <= flight.landing && t.start < t.end,
-                  "thermal outside its flight");
+            Check(t.start >= flight.launchEnd && t.end <= flight.landing && t.start < t.end,
+                  "thermal outside its flight or in its launch");
             Check(Finite(t.climb) && Finite(t.gain) && Finite(t.lat) && Finite(t.lon),
                   "thermal figures not finite");
         }

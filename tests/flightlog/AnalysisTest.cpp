@@ -42,7 +42,7 @@ double Seconds(const Flight& f) {
 
 // Mean vertical speed of the air over the samples between two times of the flight.
 double MeanAir(const Flight& f, UtcSeconds from, UtcSeconds to) {
-    double t = static_cast<double>(f.takeoff), sum = 0.0, seconds = 0.0;
+    double t = static_cast<double>(f.launchEnd), sum = 0.0, seconds = 0.0;
     for (const AirSample& s : f.air) {
         t += s.seconds;
         if (t > static_cast<double>(from) && t <= static_cast<double>(to)) {
@@ -63,6 +63,7 @@ TEST(Analysis, SyntheticThermalHasItsCentreClimbAndTimes) {
     const long takeoff = f.time();
     f.setHeading(45);
     f.straight(60, 30.0, 3.0); // a tow
+    const long released = f.time();
     f.straight(240, 30.0, -1.0);
     double lat, lon;
     f.turnCentre(22.0, 24.0, lat, lon);
@@ -78,8 +79,11 @@ TEST(Analysis, SyntheticThermalHasItsCentreClimbAndTimes) {
     const Flight& flight = a.flights[0];
     EXPECT_NEAR(static_cast<double>(flight.takeoff), static_cast<double>(Utc(takeoff)), 6.0);
     EXPECT_NEAR(static_cast<double>(flight.landing), static_cast<double>(Utc(landing)), 6.0);
-    // The ground before and after counts for nothing; the air is covered without a hole.
-    EXPECT_DOUBLE_EQ(Seconds(flight), static_cast<double>(flight.landing - flight.takeoff));
+    // The ground before and after and the tow count for nothing; the air is covered from the
+    // release to the landing without a hole.
+    EXPECT_GE(flight.launchEnd, Utc(released));
+    EXPECT_LE(flight.launchEnd, Utc(released + 10));
+    EXPECT_DOUBLE_EQ(Seconds(flight), static_cast<double>(flight.landing - flight.launchEnd));
     EXPECT_EQ(a.fixes, 120 + 60 + 240 + 240 + 300 + 600 + 1);
 
     ASSERT_EQ(flight.thermals.size(), 1u);
@@ -96,9 +100,74 @@ TEST(Analysis, SyntheticThermalHasItsCentreClimbAndTimes) {
     EXPECT_NEAR(MeanAir(flight, Utc(circling + 30), Utc(straight - 30)), 2.0, 0.1);
     const double glide = -1.0 + DefaultPolar().sinkAt(108.0);
     EXPECT_NEAR(MeanAir(flight, Utc(straight + 20), Utc(landing - 20)), glide, 0.05);
-    EXPECT_NEAR(MeanAir(flight, Utc(takeoff + 80), Utc(circling - 20)), glide, 0.05);
+    EXPECT_NEAR(MeanAir(flight, Utc(released + 20), Utc(circling - 20)), glide, 0.05);
     EXPECT_GE(flight.windCircles, 9); // the first may start before the phase does
     EXPECT_LT(std::hypot(flight.windEast, flight.windNorth), 0.3);
+}
+
+// A tow, a winch or an engine lifts the glider: that climb is no air and no thermal. The
+// launch is left out up to the release; a glider that glides off a hill loses nothing.
+TEST(Analysis, TheLaunchIsLeftOutOfTheAir) {
+    struct Launch {
+        const char* name;
+        int groundRun; // s at 15 m/s on the ground
+        int climbing;  // s
+        double speed;  // m/s
+        double climb;  // m/s
+        bool thermal;  // circles after the release
+    } launches[] = {
+        {"aerotow to 600 m", 18, 240, 33.0, 2.5, true},
+        {"winch to 400 m", 3, 40, 25.0, 10.0, true},
+        {"self-launch under engine", 25, 400, 25.0, 1.5, false},
+        {"from a hill, gliding at once", 0, 0, 30.0, 0.0, true},
+    };
+    const double glide = -1.0 + DefaultPolar().sinkAt(108.0);
+    for (const Launch& l : launches) {
+        SCOPED_TRACE(l.name);
+        Flyer f(46.0, 12.0, 36000, 500.0);
+        f.setHeading(200);
+        f.stay(120);
+        const long takeoff = f.time();
+        f.straight(l.groundRun, 15.0, 0.0);
+        f.straight(l.climbing, l.speed, l.climb);
+        const long released = f.time();
+        f.straight(120, 30.0, -1.0);
+        const long circling = f.time();
+        if (l.thermal) f.turn(240, 22.0, 24.0, 2.0);
+        const long straight = f.time();
+        f.straight(300, 30.0, -1.0);
+        f.stay(300);
+
+        const LogAnalysis a = AnalyseLog(f.text(), DefaultPolar());
+        ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
+        const Flight& flight = a.flights[0];
+        EXPECT_NEAR(static_cast<double>(flight.takeoff), static_cast<double>(Utc(takeoff)), 6.0);
+        if (l.climbing == 0) {
+            EXPECT_EQ(flight.launchEnd, flight.takeoff);
+        } else {
+            // Found a little after the release: the climb is smoothed over 25 s.
+            EXPECT_GE(flight.launchEnd, Utc(released));
+            EXPECT_LE(flight.launchEnd, Utc(released + 15));
+        }
+        EXPECT_DOUBLE_EQ(Seconds(flight), static_cast<double>(flight.landing - flight.launchEnd));
+        // Nothing of the launch rises in the air before the thermal: the glide reads as the
+        // glide (a tow taken as air would be +3.6 m/s, a winch +11 m/s).
+        double t = static_cast<double>(flight.launchEnd), highest = -10.0;
+        for (const AirSample& s : flight.air) {
+            t += s.seconds;
+            if (t <= static_cast<double>(Utc(circling - 10))) highest = std::max(highest, s.airVz);
+        }
+        EXPECT_LT(highest, glide + 0.5);
+        EXPECT_NEAR(MeanAir(flight, Utc(released + 20), Utc(circling - 10)), glide, 0.05);
+        ASSERT_EQ(flight.thermals.size(), l.thermal ? 1u : 0u);
+        if (l.thermal) {
+            const Thermal& th = flight.thermals[0];
+            EXPECT_GE(th.start, flight.launchEnd);
+            EXPECT_NEAR(static_cast<double>(th.start), static_cast<double>(Utc(circling)), 12.0);
+            EXPECT_NEAR(th.climb, 2.0, 0.2);
+            EXPECT_NEAR(MeanAir(flight, Utc(circling + 30), Utc(straight - 30)), 2.0, 0.1);
+        }
+    }
 }
 
 TEST(Analysis, STurnsAndSingleCirclesAreNoThermal) {
@@ -244,8 +313,14 @@ TEST(Analysis, TheLogWithALandingInTheMiddleGivesTwoFlights) {
     EXPECT_LE(second.takeoff, at(14, 28, 30));
     EXPECT_GE(second.landing, at(15, 34, 30));
     EXPECT_LE(second.landing, at(15, 36, 0));
+    // The first take-off goes straight into circles: no launch. After the second the glider
+    // climbs straight at about 2 m/s for a minute, 80 m, then sinks (launched by a winch, by
+    // the look of it): that minute is left out.
+    EXPECT_EQ(first.launchEnd, first.takeoff);
+    EXPECT_GE(second.launchEnd, at(14, 28, 40));
+    EXPECT_LE(second.launchEnd, at(14, 29, 5));
     for (const Flight* f : {&first, &second}) {
-        EXPECT_DOUBLE_EQ(Seconds(*f), static_cast<double>(f->landing - f->takeoff));
+        EXPECT_DOUBLE_EQ(Seconds(*f), static_cast<double>(f->landing - f->launchEnd));
         EXPECT_FALSE(f->thermals.empty());
         for (const Thermal& t : f->thermals) {
             EXPECT_GE(t.start, f->takeoff);
@@ -311,8 +386,10 @@ TEST(Analysis, NapretThermalsAreTheCirclesSeenOnItsPlot) {
         EXPECT_LT(Metres(t.lat, t.lon, seen[i].lat, seen[i].lon), 150.0);
         EXPECT_GT(t.climb, 0.2);
     }
-    // The log starts in the air at 12:00:00 and ends after the landing.
+    // The log starts in the air at 12:00:00, gliding, and ends after the landing: nothing
+    // is taken for a launch.
     EXPECT_EQ(flight.takeoff, day + 12 * 3600);
+    EXPECT_EQ(flight.launchEnd, flight.takeoff);
     EXPECT_DOUBLE_EQ(Seconds(flight), static_cast<double>(flight.landing - flight.takeoff));
 }
 

@@ -214,34 +214,40 @@ TEST_F(RoundTrip, MapShowsClimbWhereTheGlidersCircled) {
     EXPECT_GE(strong, static_cast<int>(0.9 * static_cast<double>(flown.size())))
         << strong << " of " << flown.size() << " climbs show on the map";
 
-    // Away from the climbs and from the airfields (tows and approaches), the gliders only
-    // glided through gently sinking air: those cells lie at or below class 7 (0.0-0.5 m/s).
+    // Away from the climbs the gliders only glided through gently sinking air: those cells
+    // lie at or below class 7 (0.0-0.5 m/s). That holds around the airfields too, where every
+    // glider climbed on tow: the launch is no climb of the air.
     std::vector<std::pair<double, double>> airfields;
     for (const auto& a : Sky().airports())
         airfields.emplace_back(Sky().rowLatitude(a.row), Sky().colLongitude(a.col));
-    int glideCells = 0, weak = 0;
+    int glideCells = 0, weak = 0, fieldCells = 0, weakField = 0;
     double glideClassSum = 0;
     for (int r = 0; r < mapfile::kGridSize; ++r)
         for (int col = 0; col < mapfile::kGridSize; ++col) {
             const int b = byteAt(r, col);
             if (!(b & 15)) continue;
             const double lat = mapfile::RowLatitude(h, r), lon = mapfile::ColLongitude(h, col);
-            bool near = false;
-            for (const auto& [alat, alon] : airfields)
-                near = near || DistanceMetres(lat, lon, alat, alon) < 15000.0;
-            for (std::size_t i = 0; i < flown.size() && !near; ++i)
-                near = DistanceMetres(lat, lon, flown[i].lat, flown[i].lon) < 1000.0;
-            if (near) continue;
+            bool nearClimb = false;
+            for (std::size_t i = 0; i < flown.size() && !nearClimb; ++i)
+                nearClimb = DistanceMetres(lat, lon, flown[i].lat, flown[i].lon) < 1000.0;
+            if (nearClimb) continue;
             ++glideCells;
             weak += (b >> 4) <= 7;
             glideClassSum += b >> 4;
+            bool nearField = false;
+            for (const auto& [alat, alon] : airfields)
+                nearField = nearField || DistanceMetres(lat, lon, alat, alon) < 8000.0;
+            fieldCells += nearField;
+            weakField += nearField && (b >> 4) <= 7;
         }
-    std::printf("glide cells: %d, at class 7 or below: %d; mean class %.2f in climbs, %.2f "
-                "in glides\n",
-                glideCells, weak, thermalClassSum / static_cast<double>(flown.size()),
-                glideClassSum / glideCells);
+    std::printf("glide cells: %d, at class 7 or below: %d; within 8 km of an airfield: %d, "
+                "at class 7 or below: %d; mean class %.2f in climbs, %.2f in glides\n",
+                glideCells, weak, fieldCells, weakField,
+                thermalClassSum / static_cast<double>(flown.size()), glideClassSum / glideCells);
     ASSERT_GT(glideCells, 2000);
     EXPECT_GE(weak, static_cast<int>(0.85 * glideCells)) << weak << " of " << glideCells;
+    ASSERT_GT(fieldCells, 200);
+    EXPECT_GE(weakField, static_cast<int>(0.85 * fieldCells)) << weakField << " of " << fieldCells;
     EXPECT_GE(thermalClassSum / static_cast<double>(flown.size()) - glideClassSum / glideCells,
               3.0);
 }
