@@ -1,3 +1,6 @@
+// TForm1: painting, the operations the handlers share, and the handlers of the controls and
+// of the commands other than printing. Construction and layout are in Unit1Layout.cpp, the
+// mouse over the map in Unit1Mouse.cpp, printing in Unit1Print.cpp.
 #include "app/Unit1.h"
 
 #include "mapfile/MapFile.h"
@@ -10,18 +13,14 @@
 #include "platform/RadioGroup.h"
 #include "platform/Surface.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMenuBar>
-#include <QPainter>
-#include <QPrintDialog>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -33,14 +32,6 @@
 TForm1* Form1 = nullptr;
 
 namespace {
-
-constexpr int kMinClientWidth = 400;
-constexpr int kMinClientHeight = 450;
-constexpr int kMaxClientWidth = 1300;
-constexpr int kMaxClientHeight = 1100;
-// The client size of the window as laid out, before the constructor sets 800 x 450.
-constexpr int kDesignClientWidth = 792;
-constexpr int kDesignClientHeight = 446;
 
 const char* const kClick = "Klick.wav";
 const char* const kAboutCue = "Tevla.wav";
@@ -59,12 +50,6 @@ QString InfoTextForDisplay(const std::string& text) {
     return utf8.toUtf8() == bytes ? utf8 : QString::fromLatin1(bytes);
 }
 
-// The place where the window's frame, title bar included, stands centred in the screen.
-QPoint CentredFramePosition(const QRect& screen, const QSize& frame) {
-    return screen.topLeft() +
-           QPoint((screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2);
-}
-
 QString Quoted(const std::string& path) {
     return QLatin1Char('"') + MapPathText(path) + QLatin1Char('"');
 }
@@ -76,296 +61,11 @@ void SetCaption(QLabel* label, const QString& text) {
     label->resize(label->sizeHint().width(), 13);
 }
 
-TForm1::TForm1(std::unique_ptr<platform::MediaPlayer> player, QWidget* owner)
-    : QMainWindow(owner), MediaPlayer1(std::move(player)), surface_(new platform::Surface(this)),
-      clientWidth_(kDesignClientWidth), clientHeight_(kDesignClientHeight) {
-    Form1 = this;
-    ExecuteOpenDialog = [this](OpenDialogState& s) { RunOpenDialog(this, s); };
-    ExecutePrintDialog = [this](QPrinter& printer) {
-        QPrintDialog dialog(&printer, this);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    TerminateProcess = [](int status) {
-        std::fflush(nullptr);
-        std::_Exit(status);
-    };
-    std::error_code ec;
-    soundFolder_ = std::filesystem::current_path(ec).string();
-    OpenDialog1.directory = LoadLastFolder();
-    buildControls();
-    connectHandlers();
-    runConstructionSteps();
-}
-
-TForm1::~TForm1() {
-    if (Form1 == this) Form1 = nullptr;
-}
-
 platform::Canvas& TForm1::Canvas() {
     return surface_->canvas();
 }
 
-void TForm1::buildControls() {
-    setCentralWidget(surface_);
-    surface_->setMinimumSize(kMinClientWidth, kMinClientHeight);
-    surface_->setMaximumSize(kMaxClientWidth, kMaxClientHeight);
-    surface_->resizeImage(clientWidth_, clientHeight_, platform::ButtonFace());
-    surface_->onPaint = [this] { platform::Guarded([this] { systemPaint(); }); };
-    surface_->onResized = [this](int w, int h) {
-        platform::Guarded([this, w, h] { ClientResized(w, h); });
-    };
-    surface_->onMouseMove = [this](QPoint p, Qt::MouseButtons b) {
-        platform::Guarded([&] { MapMouseMove(p, b); });
-    };
-    surface_->onMousePress = [this](QPoint p, Qt::MouseButton b) {
-        platform::Guarded([&] { MapMousePress(p, b); });
-    };
-    surface_->onMouseRelease = [this](QPoint p, Qt::MouseButton b) {
-        platform::Guarded([&] { MapMouseRelease(p, b); });
-    };
-    surface_->onWheel = [this](QPoint p, int n) { platform::Guarded([&] { MapWheel(p, n); }); };
-
-    auto* parent = surface_;
-    ScrollBar1 = new QScrollBar(Qt::Horizontal, parent);
-    ScrollBar2 = new QScrollBar(Qt::Vertical, parent);
-    ScrollBar3 = new QScrollBar(Qt::Vertical, parent);
-    for (QScrollBar* bar : {ScrollBar1, ScrollBar2}) {
-        bar->setRange(0, 100);
-        bar->setSingleStep(1);
-        bar->setPageStep(100);
-    }
-    ScrollBar3->setRange(-5, 5);
-    ScrollBar3->setSingleStep(1);
-    ScrollBar3->setPageStep(1);
-    for (QScrollBar* bar : {ScrollBar1, ScrollBar2, ScrollBar3})
-        bar->setFocusPolicy(Qt::StrongFocus);
-
-    auto label = [parent] {
-        auto* l = new QLabel(parent);
-        l->setTextFormat(Qt::PlainText);
-        return l;
-    };
-    Label1 = label();
-    Label2 = label();
-    Label3 = label();
-    Label4 = label();
-    Label5 = label();
-    Label6 = label();
-
-    RadioGroup2 = new platform::RadioGroup(
-        QStringLiteral("Background"), {QStringLiteral("White"), QStringLiteral("Black")}, parent);
-    RadioGroup1 =
-        new platform::RadioGroup(QStringLiteral("Color map"), mapview::ColorMapItems(), parent);
-    RadioGroup3 = new platform::RadioGroup(QStringLiteral("Axis"),
-                                           {QStringLiteral("No Axis on Map"),
-                                            QStringLiteral("Km (CenterPoint)"),
-                                            QStringLiteral("Latitude Longitude")},
-                                           parent);
-    CheckBox1 = new QCheckBox(parent);
-    CheckBox2 = new QCheckBox(parent);
-    CheckBox3 = new QCheckBox(parent);
-    UpDown1 = new platform::UpDown(parent);
-    Button1 = new QPushButton(QStringLiteral("Redraw Map"), parent);
-    HeaderControl1 = new QWidget(parent); // takes no room and shows nothing
-    HeaderControl1->setGeometry(0, 0, 0, 0);
-    HeaderControl1->hide();
-
-    // Fixed places; FormResize sets the ones that follow the client size.
-    ScrollBar3->setGeometry(0, 96, 16, 110);
-    Label5->move(0, 64);
-    Label6->move(0, 79);
-    Label4->move(0, 0);
-    Label1->move(0, 18);
-    Label2->move(0, 36);
-    RadioGroup2->setGeometry(0, 60, 100, 60);
-    RadioGroup1->setGeometry(0, 130, 100, 80);
-    RadioGroup3->setGeometry(0, 220, 130, 80);
-    CheckBox1->setGeometry(0, 305, 120, 17);
-    CheckBox2->setGeometry(0, 325, 120, 17);
-    CheckBox3->setGeometry(0, 345, 97, 17);
-    UpDown1->setGeometry(0, 368, 32, 48);
-    Label3->move(0, 385);
-    Button1->setGeometry(0, 425, 130, 25);
-    layoutControls();
-
-    MainMenu1 = menuBar();
-    File1 = MainMenu1->addMenu(QStringLiteral("File"));
-    Open1 = File1->addAction(QStringLiteral("Open..."));
-    Information1 = File1->addAction(QStringLiteral("Information..."));
-    Print1 = File1->addAction(QStringLiteral("Print..."));
-    Exit1 = File1->addAction(QStringLiteral("Exit"));
-    Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
-    ShowColorMapsutVYL1 = Help1->addAction(QStringLiteral("Color Map"));
-    AboutVYL2 = Help1->addAction(QStringLiteral("About VYL"));
-    // The usual keys; the menu shows them beside the unchanged captions.
-    Open1->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
-    Information1->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
-    Print1->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-    Exit1->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-
-    // Keyboard focus order; the up-down control and the header bar take none, and a radio
-    // group takes it on its selected item (the others are passed over).
-    QList<QWidget*> chain{ScrollBar1, ScrollBar2, CheckBox1};
-    auto addGroup = [&chain](platform::RadioGroup* g) {
-        for (int i = 0; i < g->count(); ++i)
-            chain << g->button(i);
-    };
-    addGroup(RadioGroup2);
-    addGroup(RadioGroup1);
-    chain << Button1;
-    addGroup(RadioGroup3);
-    chain << CheckBox2 << CheckBox3 << ScrollBar3;
-    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
-        setTabOrder(chain[i], chain[i + 1]);
-    UpDown1->setFocusPolicy(Qt::NoFocus);
-}
-
-void TForm1::connectHandlers() {
-    auto on = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
-        connect(sender, signal, this,
-                [this, handler] { platform::Guarded([&] { (this->*handler)(); }); });
-    };
-    on(ScrollBar1, &QScrollBar::valueChanged, &TForm1::ScrollBar1Change);
-    on(ScrollBar2, &QScrollBar::valueChanged, &TForm1::ScrollBar2Change);
-    on(ScrollBar3, &QScrollBar::valueChanged, &TForm1::ScrollBar3Change);
-    on(CheckBox1, &QCheckBox::toggled, &TForm1::CheckBox1Click);
-    on(CheckBox2, &QCheckBox::toggled, &TForm1::CheckBox2Click);
-    on(CheckBox3, &QCheckBox::toggled, &TForm1::CheckBox3Click);
-    on(RadioGroup1, &platform::RadioGroup::clicked, &TForm1::RadioGroup1Click);
-    on(RadioGroup2, &platform::RadioGroup::clicked, &TForm1::RadioGroup2Click);
-    on(RadioGroup3, &platform::RadioGroup::clicked, &TForm1::RadioGroup3Click);
-    on(Button1, &QPushButton::clicked, &TForm1::Button1Click);
-    on(Open1, &QAction::triggered, &TForm1::Open1Click);
-    on(Information1, &QAction::triggered, &TForm1::Information1Click);
-    on(Print1, &QAction::triggered, &TForm1::Print1Click);
-    on(Exit1, &QAction::triggered, &TForm1::Exit1Click);
-    on(ShowColorMapsutVYL1, &QAction::triggered, &TForm1::ShowColorMapsutVYL1Click);
-    on(AboutVYL2, &QAction::triggered, &TForm1::AboutVYL2Click);
-    connect(UpDown1, &platform::UpDown::clicked, this,
-            [this](platform::TUDBtnType b) { platform::Guarded([&] { UpDown1Click(b); }); });
-}
-
-void TForm1::runConstructionSteps() {
-    TViewState& s = ViewState;
-    s.SoundState = -1; // the handlers set off below play nothing
-    for (int entry = 9; entry >= 0; --entry)
-        s.ClimbPalette[static_cast<std::size_t>(entry)] =
-            mapview::kDefaultClimbPalette[static_cast<std::size_t>(entry)];
-    s.Zoom = 1;
-    SetCaption(Label3, QString::asprintf("Zoom %d", s.Zoom));
-    setWindowTitle(QStringLiteral(" Corvalind  ( No file loaded )"));
-    CheckBox1->setText(QStringLiteral("Use time information"));
-    CheckBox1->setChecked(true);
-    CheckBox1->setEnabled(false);
-    CheckBox2->setText(QStringLiteral("Mark Airports"));
-    CheckBox2->setChecked(false);
-    CheckBox2->setEnabled(false);
-    CheckBox3->setText(QStringLiteral("Auto Redraw"));
-    CheckBox3->setChecked(false);
-    CheckBox3->setEnabled(false);
-    ScrollBar1->setMaximum(900);
-    ScrollBar1->setMinimum(300);
-    ScrollBar1->setValue(600);
-    ScrollBar2->setMaximum(1000);
-    ScrollBar2->setMinimum(200);
-    ScrollBar2->setValue(600);
-    SetCaption(Label4, QString());
-    SetCaption(Label1, QString());
-    SetCaption(Label2, QString());
-    SetCaption(Label5, QStringLiteral("Offset"));
-    SetCaption(Label6, QStringLiteral("0.0 m/s"));
-    RadioGroup1->setItemIndex(1);
-    RadioGroup1->setEnabled(false);
-    RadioGroup2->setItemIndex(0);
-    RadioGroup2->setEnabled(false);
-    RadioGroup3->setItemIndex(0);
-    RadioGroup3->setEnabled(false);
-    UpDown1->setEnabled(false);
-    Button1->setEnabled(false);
-    Information1->setEnabled(false);
-    Print1->setEnabled(false);
-    SetClientWidth(800);
-    SetClientHeight(450);
-    s.SoundState = 0;
-}
-
-// ---- Client size and layout ----
-
-void TForm1::applyWindowSize() {
-    resize(clientWidth_, clientHeight_ + MainMenu1->sizeHint().height());
-}
-
-void TForm1::SetClientWidth(int w) {
-    if (w == clientWidth_) return;
-    clientWidth_ = w;
-    surface_->resizeImage(clientWidth_, clientHeight_, platform::ButtonFace());
-    applyWindowSize();
-    FormResize();
-}
-
-void TForm1::SetClientHeight(int h) {
-    if (h == clientHeight_) return;
-    clientHeight_ = h;
-    surface_->resizeImage(clientWidth_, clientHeight_, platform::ButtonFace());
-    applyWindowSize();
-    FormResize();
-}
-
-void TForm1::ClientResized(int w, int h) {
-    if (w == clientWidth_ && h == clientHeight_) return;
-    clientWidth_ = w;
-    clientHeight_ = h;
-    surface_->resizeImage(w, h, platform::ButtonFace());
-    FormResize();
-}
-
-void TForm1::UserResize(int w, int h) {
-    ClientResized(w, h);
-    applyWindowSize();
-}
-
-void TForm1::layoutControls() {
-    const int W = ClientWidth(), H = ClientHeight();
-    ScrollBar1->setGeometry(10, H - 30, W - 200, 16);
-    ScrollBar2->setGeometry(W - 180, 10, 16, H - 50);
-    ScrollBar3->move(W - 40, ScrollBar3->y());
-    Label5->move(W - 45, Label5->y());
-    Label6->move(W - 45, Label6->y());
-    for (QLabel* l : {Label4, Label1, Label2})
-        l->move(W - 150, l->y());
-    for (QWidget* g : {static_cast<QWidget*>(RadioGroup1), static_cast<QWidget*>(RadioGroup2),
-                       static_cast<QWidget*>(RadioGroup3)})
-        g->move(W - 150, g->y());
-    UpDown1->move(W - 150, UpDown1->y());
-    Label3->move(W - 100, Label3->y());
-    for (QCheckBox* c : {CheckBox1, CheckBox2, CheckBox3})
-        c->move(W - 142, c->y());
-    Button1->move(W - 150, Button1->y());
-}
-
-void TForm1::setScrollRanges() {
-    // Each change that moves a position runs that bar's handler at once.
-    ScrollBar1->setMinimum(ViewState.VisibleCols / 2);
-    ScrollBar1->setMaximum(mapfile::kGridSize - ViewState.VisibleCols / 2);
-    ScrollBar2->setMinimum(ViewState.VisibleRows / 2);
-    ScrollBar2->setMaximum(mapfile::kGridSize - ViewState.VisibleRows / 2);
-}
-
-void TForm1::FormResize() {
-    if (ClientWidth() < kMinClientWidth) SetClientWidth(kMinClientWidth);
-    if (ClientHeight() < kMinClientHeight) SetClientHeight(kMinClientHeight);
-    if (ClientWidth() > kMaxClientWidth) SetClientWidth(kMaxClientWidth);
-    if (ClientHeight() > kMaxClientHeight) SetClientHeight(kMaxClientHeight);
-    platform::Canvas& canvas = Canvas();
-    canvas.setBrushColor(platform::ButtonFace());
-    canvas.fillRect(0, 0, ClientWidth(), ClientHeight());
-    drawnView_.reset();
-    layoutControls();
-    ViewState.VisibleCols = mapview::VisibleColsFor(ClientWidth(), ViewState.Zoom);
-    ViewState.VisibleRows = mapview::VisibleRowsFor(ClientHeight(), ViewState.Zoom);
-    setScrollRanges();
-    if (ViewState.mapLoaded()) DrawMap();
-}
+// ---- Painting ----
 
 void TForm1::FormPaint() {
     ClearMapArea();
@@ -380,13 +80,6 @@ void TForm1::systemPaint() {
         CentreOnScreen();
     }
     FormPaint();
-}
-
-void TForm1::CentreOnScreen() {
-    const QScreen* where = screen();
-    if (!where) return;
-    // For a window, move() places the frame.
-    move(CentredFramePosition(where->availableGeometry(), frameGeometry().size()));
 }
 
 // ---- Shared operations ----
@@ -427,18 +120,14 @@ void TForm1::DrawMap() {
         return;
     }
     if (OnDrawMap) OnDrawMap();
-    platform::SetScreenCursor(platform::Cursor::HourGlass);
     std::string error;
     bool drawn = false;
     const mapview::DisplayOptions options = CurrentOptions();
     drawnView_.reset();
-    try {
+    {
+        const platform::HourGlassCursor busy;
         drawn = renderer_.DrawMap(Canvas(), ViewState, options, error);
-    } catch (...) {
-        platform::SetScreenCursor(platform::Cursor::Arrow);
-        throw;
     }
-    platform::SetScreenCursor(platform::Cursor::Arrow);
     if (drawn) {
         unreadableReported_ = false;
         drawnView_ =
@@ -447,78 +136,6 @@ void TForm1::DrawMap() {
     } else {
         reportUnreadableMap(error);
     }
-}
-
-// ---- The mouse over the map ----
-
-QString TForm1::CellTipAt(QPoint pos) {
-    if (!drawnView_ || !ViewState.mapLoaded()) return {};
-    const std::optional<std::int64_t> offset = mapview::CellOffsetAt(*drawnView_, pos.x(), pos.y());
-    if (!offset) return {};
-    // One byte from the file, as a redraw would read it.
-    const std::optional<std::uint8_t> byte = mapview::ReadCell(ViewState.MapFileName, *offset);
-    if (!byte) return {};
-    return QString::fromStdString(mapview::DescribeCell(ViewState, *drawnView_, *offset, *byte));
-}
-
-void TForm1::MapMouseMove(QPoint pos, Qt::MouseButtons buttons) {
-    if (drag_ && (buttons & Qt::LeftButton)) {
-        // The map follows the hand: dragging right brings western cells into view. The scroll
-        // bars' handlers keep their redraw rule; the picture follows in any case, once.
-        const int zoom = std::max(1, ViewState.Zoom);
-        const bool asked = batchRedraws([&] {
-            ScrollBar1->setValue(drag_->col - (pos.x() - drag_->start.x()) / zoom);
-            ScrollBar2->setValue(drag_->row - (pos.y() - drag_->start.y()) / zoom);
-        });
-        const bool stale = !drawnView_ || drawnView_->centreCol != ViewState.CentreCol ||
-                           drawnView_->centreRow != ViewState.CentreRow;
-        if (ViewState.mapLoaded() && (asked || stale)) DrawMap();
-        return;
-    }
-    const QString tip = CellTipAt(pos);
-    if (tip.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(surface_->mapToGlobal(pos), tip, surface_);
-}
-
-void TForm1::MapMousePress(QPoint pos, Qt::MouseButton button) {
-    const bool inMap = mapview::MapArea(ClientWidth(), ClientHeight()).contains(pos.x(), pos.y());
-    if (button != Qt::LeftButton || !inMap) return;
-    drag_ = Drag{pos, ScrollBar1->value(), ScrollBar2->value()};
-    QToolTip::hideText();
-    surface_->setCursor(Qt::ClosedHandCursor);
-}
-
-void TForm1::MapMouseRelease(QPoint, Qt::MouseButton button) {
-    if (button != Qt::LeftButton || !drag_) return;
-    drag_.reset();
-    surface_->unsetCursor();
-}
-
-void TForm1::MapWheel(QPoint pos, int notches) {
-    if (!UpDown1->isEnabled()) return; // as the zoom control: only once a map is open
-    // The cell under the pointer, in the picture the user sees, stays under the pointer.
-    const TViewState& s = ViewState;
-    const mapview::DrawnView seen =
-        drawnView_ ? *drawnView_
-                   : mapview::DrawnView{s.CentreCol,   s.CentreRow,   s.Zoom,
-                                        s.VisibleCols, s.VisibleRows, CurrentOptions()};
-    const int dx = pos.x() - mapview::kMapLeft, dy = pos.y() - mapview::kMapTop;
-    const bool onCells = dx >= 0 && dy >= 0 && seen.zoom > 0 && dx / seen.zoom < seen.visibleCols &&
-                         dy / seen.zoom < seen.visibleRows;
-    const int col = seen.centreCol - seen.visibleCols / 2 + (onCells ? dx / seen.zoom : 0);
-    const int row = seen.centreRow - seen.visibleRows / 2 + (onCells ? dy / seen.zoom : 0);
-    const int zoomBefore = s.Zoom;
-    const bool asked = batchRedraws([&] {
-        for (int i = 0; i < std::abs(notches); ++i)
-            UpDown1Click(notches > 0 ? platform::btNext : platform::btPrev);
-        if (onCells && s.Zoom != zoomBefore) {
-            ScrollBar1->setValue(col - dx / s.Zoom + s.VisibleCols / 2);
-            ScrollBar2->setValue(row - dy / s.Zoom + s.VisibleRows / 2);
-        }
-    });
-    if (asked) DrawMap();
 }
 
 void TForm1::reportUnreadableMap(const std::string& error) {
@@ -552,20 +169,20 @@ void TForm1::UpdateCentreReadout() {
 
 void TForm1::PlayCue(const std::string& name) {
     TViewState& s = ViewState;
-    if (s.SoundState < 0) return;
+    if (s.SoundState == kSoundSilenced) return;
     // The folder the viewer was started in: opening a map elsewhere does not move the cues.
     const std::string path = soundFolder_.empty()
                                  ? std::string()
                                  : (std::filesystem::path(soundFolder_) / name).string();
-    if (name != s.LastCue) s.SoundState = 1;
-    if (s.SoundState < 2) {
+    if (name != s.LastCue) s.SoundState = kSoundToLoad;
+    if (s.SoundState != kSoundLoaded) {
         try {
             if (!MediaPlayer1 || path.empty()) throw platform::MediaDeviceError("no sound");
             MediaPlayer1->open(path);
             s.LastCue = name;
-            s.SoundState = 2;
+            s.SoundState = kSoundLoaded;
         } catch (const std::exception&) {
-            s.SoundState = -1; // sound is an ornament: silent for good, never reported
+            s.SoundState = kSoundSilenced; // an ornament: silent for good, never reported
             return;
         }
     }
@@ -773,58 +390,6 @@ void TForm1::AboutVYL2Click() {
     platform::ShowMessage(AboutText());
     ClearMapArea();
     if (ViewState.mapLoaded()) DrawMap();
-}
-
-void TForm1::Print1Click() {
-    if (!ViewState.mapLoaded()) return;
-    if (!ExecutePrintDialog(PrintDialog1)) return;
-    // The page shows the client area as a fresh paint draws it, at its size on the screen.
-    printPage(PaintOffScreen());
-}
-
-void TForm1::RenderClientArea(QPainter& painter) {
-    surface_->renderAsShown(painter, QRect(0, 0, ClientWidth(), ClientHeight()));
-}
-
-QImage TForm1::PaintOffScreen() {
-    const std::optional<mapview::DrawnView> shown = drawnView_;
-    QImage page(ClientWidth(), ClientHeight(), QImage::Format_RGB32);
-    {
-        const platform::Surface::OffScreen offScreen(*surface_);
-        FormPaint();
-        QPainter painter(&page);
-        RenderClientArea(painter);
-    }
-    drawnView_ = shown; // the screen still shows what it showed
-    return page;
-}
-
-void TForm1::printPage(const QImage& page) {
-    QPrinter& printer = PrintDialog1;
-    const QString name = printer.outputFileName().isEmpty()
-                             ? QStringLiteral("the printer \"%1\"").arg(printer.printerName())
-                             : QStringLiteral("\"%1\"").arg(printer.outputFileName());
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        // Qt gives no reason of its own; for a file, the file system has one.
-        QString reason = QStringLiteral("the printer refused the job");
-        if (!printer.outputFileName().isEmpty()) {
-            QFile probe(printer.outputFileName());
-            if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) reason = probe.errorString();
-        } else if (printer.printerName().isEmpty()) {
-            reason = QStringLiteral("no printer is set up");
-        }
-        throw std::runtime_error(
-            QStringLiteral("Cannot print on %1: %2.").arg(name, reason).toStdString());
-    }
-    // At its size on the screen in inches.
-    const double scale = double(printer.resolution()) / double(surface_->logicalDpiX());
-    painter.scale(scale, scale);
-    painter.drawImage(0, 0, page);
-    if (!painter.end() || printer.printerState() == QPrinter::Error)
-        throw std::runtime_error(QStringLiteral("Printing on %1 failed: the job was not completed.")
-                                     .arg(name)
-                                     .toStdString());
 }
 
 void TForm1::Exit1Click() {

@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,14 @@ class Surface;
 } // namespace platform
 
 using mapview::TViewState;
+
+// The values of TViewState::SoundState.
+enum SoundStateValue : std::int32_t {
+    kSoundSilenced = -1, // while the window is built, and for good after a cue failed to load
+    kSoundIdle = 0,      // no cue loaded yet
+    kSoundToLoad = 1,    // inside PlayCue: the cue asked for is not the one loaded
+    kSoundLoaded = 2,    // the cue named by LastCue is open in the player
+};
 
 class TForm1 : public QMainWindow {
     Q_OBJECT

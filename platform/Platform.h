@@ -27,6 +27,15 @@ QRgb ButtonFace();
 enum class Cursor { HourGlass, Arrow };
 void SetScreenCursor(Cursor cursor);
 
+// The hourglass while it lives; the arrow again when it ends, also when an exception leaves.
+class HourGlassCursor {
+public:
+    HourGlassCursor() { SetScreenCursor(Cursor::HourGlass); }
+    ~HourGlassCursor() { SetScreenCursor(Cursor::Arrow); }
+    HourGlassCursor(const HourGlassCursor&) = delete;
+    HourGlassCursor& operator=(const HourGlassCursor&) = delete;
+};
+
 // The modal message box with no icon, caption "VYL" and one OK button. Tests replace it.
 using MessageBoxFn = std::function<void(const QString& text)>;
 void ShowMessage(const QString& text);

@@ -15,7 +15,6 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTest>
 #include <QWindow>
@@ -133,8 +132,9 @@ TEST(OpenDialogTest, AnyFileListsEveryFileThoseWithoutADotToo) {
     for (const char* name : {"MAP", "a.vyl", "b.VYL", "notes.txt"})
         std::ofstream(folder.file(name)) << "x";
 
-    // The files the dialog lists under each filter, once its folder is read.
-    auto listed = [&](int filterIndex) {
+    // The files the dialog lists under each filter, once it has read as many as expected (or
+    // given up waiting: then fewer are listed).
+    auto listed = [&](int filterIndex, int expected) {
         OpenDialogState state;
         state.filter = "Corvalind files (*.vyl)|*.VYL|Any file (*.*)|*.*";
         state.filterIndex = filterIndex;
@@ -144,9 +144,8 @@ TEST(OpenDialogTest, AnyFileListsEveryFileThoseWithoutADotToo) {
         auto* model = dialog->findChild<QFileSystemModel*>();
         EXPECT_NE(model, nullptr);
         if (!model) return QStringList();
-        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
         const QModelIndex root = model->index(state.directory);
-        if (model->rowCount(root) == 0) loaded.wait(5000);
+        (void)QTest::qWaitFor([&] { return model->rowCount(root) >= expected; }, 5000);
         QStringList names;
         for (int i = 0; i < model->rowCount(root); ++i) {
             const QModelIndex index = model->index(i, 0, root);
@@ -158,8 +157,8 @@ TEST(OpenDialogTest, AnyFileListsEveryFileThoseWithoutADotToo) {
             << dialog->selectedNameFilter().toStdString();
         return names;
     };
-    EXPECT_EQ(listed(1), QStringList({"MAP", "a.vyl", "b.VYL", "notes.txt"}));
-    EXPECT_EQ(listed(0), QStringList({"a.vyl", "b.VYL"}));
+    EXPECT_EQ(listed(1, 4), QStringList({"MAP", "a.vyl", "b.VYL", "notes.txt"}));
+    EXPECT_EQ(listed(0, 2), QStringList({"a.vyl", "b.VYL"}));
 }
 
 TEST_F(FormFixture, TheOpenDialogStartsInTheFolderUsedLastAcrossRuns) {

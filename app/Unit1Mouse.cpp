@@ -1,0 +1,83 @@
+// TForm1 and the mouse over the map: the cell readout in a tooltip, dragging the view, and
+// zooming with the wheel about the pointer. All of it goes through the handlers of the
+// controls a user would use.
+#include "app/Unit1.h"
+
+#include "mapview/MapArea.h"
+#include "platform/Surface.h"
+
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cstdlib>
+
+QString TForm1::CellTipAt(QPoint pos) {
+    if (!drawnView_ || !ViewState.mapLoaded()) return {};
+    const std::optional<std::int64_t> offset = mapview::CellOffsetAt(*drawnView_, pos.x(), pos.y());
+    if (!offset) return {};
+    // One byte from the file, as a redraw would read it.
+    const std::optional<std::uint8_t> byte = mapview::ReadCell(ViewState.MapFileName, *offset);
+    if (!byte) return {};
+    return QString::fromStdString(mapview::DescribeCell(ViewState, *drawnView_, *offset, *byte));
+}
+
+void TForm1::MapMouseMove(QPoint pos, Qt::MouseButtons buttons) {
+    if (drag_ && (buttons & Qt::LeftButton)) {
+        // The map follows the hand: dragging right brings western cells into view. The scroll
+        // bars' handlers keep their redraw rule; the picture follows in any case, once.
+        const int zoom = std::max(1, ViewState.Zoom);
+        const bool asked = batchRedraws([&] {
+            ScrollBar1->setValue(drag_->col - (pos.x() - drag_->start.x()) / zoom);
+            ScrollBar2->setValue(drag_->row - (pos.y() - drag_->start.y()) / zoom);
+        });
+        const bool stale = !drawnView_ || drawnView_->centreCol != ViewState.CentreCol ||
+                           drawnView_->centreRow != ViewState.CentreRow;
+        if (ViewState.mapLoaded() && (asked || stale)) DrawMap();
+        return;
+    }
+    const QString tip = CellTipAt(pos);
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(surface_->mapToGlobal(pos), tip, surface_);
+}
+
+void TForm1::MapMousePress(QPoint pos, Qt::MouseButton button) {
+    const bool inMap = mapview::MapArea(ClientWidth(), ClientHeight()).contains(pos.x(), pos.y());
+    if (button != Qt::LeftButton || !inMap) return;
+    drag_ = Drag{pos, ScrollBar1->value(), ScrollBar2->value()};
+    QToolTip::hideText();
+    surface_->setCursor(Qt::ClosedHandCursor);
+}
+
+void TForm1::MapMouseRelease(QPoint, Qt::MouseButton button) {
+    if (button != Qt::LeftButton || !drag_) return;
+    drag_.reset();
+    surface_->unsetCursor();
+}
+
+void TForm1::MapWheel(QPoint pos, int notches) {
+    if (!UpDown1->isEnabled()) return; // as the zoom control: only once a map is open
+    // The cell under the pointer, in the picture the user sees, stays under the pointer.
+    const TViewState& s = ViewState;
+    const mapview::DrawnView seen =
+        drawnView_ ? *drawnView_
+                   : mapview::DrawnView{s.CentreCol,   s.CentreRow,   s.Zoom,
+                                        s.VisibleCols, s.VisibleRows, CurrentOptions()};
+    const int dx = pos.x() - mapview::kMapLeft, dy = pos.y() - mapview::kMapTop;
+    const bool onCells = dx >= 0 && dy >= 0 && seen.zoom > 0 && dx / seen.zoom < seen.visibleCols &&
+                         dy / seen.zoom < seen.visibleRows;
+    const int col = seen.centreCol - seen.visibleCols / 2 + (onCells ? dx / seen.zoom : 0);
+    const int row = seen.centreRow - seen.visibleRows / 2 + (onCells ? dy / seen.zoom : 0);
+    const int zoomBefore = s.Zoom;
+    const bool asked = batchRedraws([&] {
+        for (int i = 0; i < std::abs(notches); ++i)
+            UpDown1Click(notches > 0 ? platform::btNext : platform::btPrev);
+        if (onCells && s.Zoom != zoomBefore) {
+            ScrollBar1->setValue(col - dx / s.Zoom + s.VisibleCols / 2);
+            ScrollBar2->setValue(row - dy / s.Zoom + s.VisibleRows / 2);
+        }
+    });
+    if (asked) DrawMap();
+}

@@ -1,0 +1,63 @@
+// TForm1 printing: one page with the client area as a fresh paint draws it, made off-screen
+// so that the screen keeps its picture, at its size on the screen.
+#include "app/Unit1.h"
+
+#include "platform/Surface.h"
+
+#include <QFile>
+#include <QPainter>
+
+#include <optional>
+#include <stdexcept>
+
+void TForm1::Print1Click() {
+    if (!ViewState.mapLoaded()) return;
+    if (!ExecutePrintDialog(PrintDialog1)) return;
+    // The page shows the client area as a fresh paint draws it, at its size on the screen.
+    printPage(PaintOffScreen());
+}
+
+void TForm1::RenderClientArea(QPainter& painter) {
+    surface_->renderAsShown(painter, QRect(0, 0, ClientWidth(), ClientHeight()));
+}
+
+QImage TForm1::PaintOffScreen() {
+    const std::optional<mapview::DrawnView> shown = drawnView_;
+    QImage page(ClientWidth(), ClientHeight(), QImage::Format_RGB32);
+    {
+        const platform::Surface::OffScreen offScreen(*surface_);
+        FormPaint();
+        QPainter painter(&page);
+        RenderClientArea(painter);
+    }
+    drawnView_ = shown; // the screen still shows what it showed
+    return page;
+}
+
+void TForm1::printPage(const QImage& page) {
+    QPrinter& printer = PrintDialog1;
+    const QString name = printer.outputFileName().isEmpty()
+                             ? QStringLiteral("the printer \"%1\"").arg(printer.printerName())
+                             : QStringLiteral("\"%1\"").arg(printer.outputFileName());
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        // Qt gives no reason of its own; for a file, the file system has one.
+        QString reason = QStringLiteral("the printer refused the job");
+        if (!printer.outputFileName().isEmpty()) {
+            QFile probe(printer.outputFileName());
+            if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) reason = probe.errorString();
+        } else if (printer.printerName().isEmpty()) {
+            reason = QStringLiteral("no printer is set up");
+        }
+        throw std::runtime_error(
+            QStringLiteral("Cannot print on %1: %2.").arg(name, reason).toStdString());
+    }
+    // At its size on the screen in inches.
+    const double scale = double(printer.resolution()) / double(surface_->logicalDpiX());
+    painter.scale(scale, scale);
+    painter.drawImage(0, 0, page);
+    if (!painter.end() || printer.printerState() == QPrinter::Error)
+        throw std::runtime_error(QStringLiteral("Printing on %1 failed: the job was not completed.")
+                                     .arg(name)
+                                     .toStdString());
+}
