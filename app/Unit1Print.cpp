@@ -45,7 +45,11 @@ void TForm1::printPage(const QImage& page) {
         QString reason = QStringLiteral("the printer refused the job");
         if (!printer.outputFileName().isEmpty()) {
             QFile probe(printer.outputFileName());
-            if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) reason = probe.errorString();
+            const bool existed = probe.exists();
+            if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
+                reason = probe.errorString();
+            else if (!existed)
+                probe.remove(); // only asked for the reason: leave nothing behind
         } else if (printer.printerName().isEmpty()) {
             reason = QStringLiteral("no printer is set up");
         }

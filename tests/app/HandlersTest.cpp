@@ -12,6 +12,7 @@
 #include <QScrollBar>
 
 #include <functional>
+#include <set>
 
 using testsupport::FormFixture;
 using testsupport::PixelIs;
@@ -315,8 +316,12 @@ TEST_F(FormFixture, ThePageIsAFreshPaintWithTheControls) {
     EXPECT_EQ(page.pixel(65, 110) | 0xFF000000u, mapview::kDefaultClimbPalette[5])
         << "the map, not the legend";
     EXPECT_EQ(page.pixel(8, 8) | 0xFF000000u, kBlack);
-    EXPECT_NE(page.copy(640, 60, 150, 300), QImage(150, 300, QImage::Format_RGB32))
-        << "the controls are on the page";
+    // The panel of controls: more than the few colours of an empty panel.
+    std::set<QRgb> colours;
+    for (int y = 60; y < 360; ++y)
+        for (int x = 640; x < 790; ++x)
+            colours.insert(page.pixel(x, y));
+    EXPECT_GT(colours.size(), 4u) << "the controls are on the page";
     EXPECT_TRUE(PixelIs(form->Canvas(), 65, 110, mapview::kDefaultClimbPalette[8]))
         << "the legend stays on the screen";
 }
