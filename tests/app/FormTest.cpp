@@ -19,6 +19,8 @@
 
 using testsupport::FormFixture;
 using testsupport::PixelIs;
+using testsupport::SameImage;
+using testsupport::UniformMap;
 
 namespace {
 
@@ -27,13 +29,6 @@ constexpr QRgb kBlack = 0xFF000000u;
 
 QRgb Entry(int e) {
     return mapview::kDefaultClimbPalette[static_cast<std::size_t>(e)];
-}
-
-// A map whose every cell holds the same byte, so the picture shows one colour.
-mapfile::MapBuilder Uniform(std::uint8_t byte) {
-    mapfile::MapBuilder b;
-    b.cell = [byte](int, int) { return byte; };
-    return b;
 }
 
 } // namespace
@@ -140,7 +135,7 @@ TEST_F(FormFixture, ScrollRangesFollowClientSizeAndZoom) {
 }
 
 TEST_F(FormFixture, RangeChangeInsideResizeRunsTheScrollHandlerAndRedraws) {
-    const std::string path = WriteMap(Uniform(0x8F));
+    const std::string path = WriteMap(UniformMap(0x8F));
     form->OpenMapFile(path);
     form->CheckBox3->setChecked(true);
     form->ScrollBar1->setValue(300);
@@ -209,7 +204,7 @@ TEST_F(FormFixture, OpenReadsHeaderAndShowsThePath) {
 }
 
 TEST_F(FormFixture, AFileWithoutTheSevenHeaderNumbersIsNoMapAndChangesNothing) {
-    mapfile::MapBuilder first = Uniform(0x8F);
+    mapfile::MapBuilder first = UniformMap(0x8F);
     first.header = "1 56 30 12 15 1852.0 1022.0";
     first.info = "first map";
     const std::string good = WriteMap(first, "a.vyl");
@@ -245,11 +240,11 @@ TEST_F(FormFixture, AFileWithoutTheSevenHeaderNumbersIsNoMapAndChangesNothing) {
         EXPECT_EQ(form->ViewState.InfoText.substr(0, 9), "first map");
         EXPECT_EQ(form->windowTitle(), title);
         EXPECT_EQ(form->Label1->text(), latitude);
-        EXPECT_EQ(form->Canvas().image(), picture);
+        EXPECT_TRUE(SameImage(form->Canvas().image(), picture));
         EXPECT_EQ(draws, 0);
     }
     // Seven numbers, the seventh taken from the rest of the sixth, still open.
-    mapfile::MapBuilder odd = Uniform(0x8F);
+    mapfile::MapBuilder odd = UniformMap(0x8F);
     odd.header = "1 55 30 12 45 1852.25 1063.5";
     ClearLogs();
     EXPECT_TRUE(form->OpenMapFile(WriteMap(odd, "odd.vyl")));
@@ -268,7 +263,7 @@ TEST_F(FormFixture, AFileCutShortOpensAfterSayingHowMuchItHolds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         MakeForm();
-        mapfile::MapBuilder b = Uniform(0x8F);
+        mapfile::MapBuilder b = UniformMap(0x8F);
         b.length = c.length;
         const std::string path = WriteMap(b);
         ClearLogs();
@@ -286,7 +281,7 @@ TEST_F(FormFixture, AFileCutShortOpensAfterSayingHowMuchItHolds) {
     // down to that row (the view starts at row 400) and no data below.
     EXPECT_TRUE(PixelIs(form->Canvas(), 100, 100, kWhite));
     MakeForm();
-    mapfile::MapBuilder b = Uniform(0x8F);
+    mapfile::MapBuilder b = UniformMap(0x8F);
     b.length = mapfile::CellOffset(450, 0);
     form->OpenMapFile(WriteMap(b));
     EXPECT_TRUE(PixelIs(form->Canvas(), 100, 10 + 49, Entry(5)));
@@ -313,7 +308,7 @@ TEST_F(FormFixture, OpenReadsTheInformationTextByTextRules) {
     };
     for (const Case& c : cases) {
         MakeForm();
-        mapfile::MapBuilder b = Uniform(0);
+        mapfile::MapBuilder b = UniformMap(0);
         b.info = c.info;
         const std::uint8_t a = c.firstCells[0], z = c.firstCells[1];
         b.cell = [a, z](int r, int col) -> std::uint8_t {
@@ -366,7 +361,7 @@ TEST_F(FormFixture, CancelReadsTheLastFileAgainAndBeforeAnyFileDoesNothing) {
     form->Open1Click(); // cancelled, nothing ever chosen
     EXPECT_FALSE(form->ViewState.mapLoaded());
     EXPECT_TRUE(messages.empty());
-    const std::string path = WriteMap(Uniform(0x8F));
+    const std::string path = WriteMap(UniformMap(0x8F));
     OpenThroughDialog(path);
     form->ViewState.InfoText = "changed";
     form->ExecuteOpenDialog = [](OpenDialogState&) {}; // cancel keeps the name
@@ -377,7 +372,7 @@ TEST_F(FormFixture, CancelReadsTheLastFileAgainAndBeforeAnyFileDoesNothing) {
 }
 
 TEST_F(FormFixture, OpenOfAnUnreadableFileTellsTheUserAndChangesNothing) {
-    const std::string good = WriteMap(Uniform(0x8F));
+    const std::string good = WriteMap(UniformMap(0x8F));
     form->OpenMapFile(good);
     const QImage before = form->Canvas().image().copy();
     const QString title = form->windowTitle();
@@ -388,7 +383,7 @@ TEST_F(FormFixture, OpenOfAnUnreadableFileTellsTheUserAndChangesNothing) {
     EXPECT_TRUE(messages[0].contains("No such file")) << messages[0].toStdString();
     EXPECT_EQ(form->ViewState.MapFileName, good);
     EXPECT_EQ(form->windowTitle(), title);
-    EXPECT_EQ(form->Canvas().image(), before);
+    EXPECT_TRUE(SameImage(form->Canvas().image(), before));
     form->FormPaint(); // the next redraw still shows the good map
     EXPECT_TRUE(PixelIs(form->Canvas(), 10, 10, Entry(5)));
     // A directory is refused the same way.
@@ -399,7 +394,7 @@ TEST_F(FormFixture, OpenOfAnUnreadableFileTellsTheUserAndChangesNothing) {
 }
 
 TEST_F(FormFixture, MapThatCanNoLongerBeReadIsClearedAndReportedOnce) {
-    const std::string path = WriteMap(Uniform(0x8F));
+    const std::string path = WriteMap(UniformMap(0x8F));
     form->OpenMapFile(path);
     std::filesystem::remove(path);
     form->FormPaint();
@@ -412,7 +407,7 @@ TEST_F(FormFixture, MapThatCanNoLongerBeReadIsClearedAndReportedOnce) {
     EXPECT_TRUE(PixelIs(form->Canvas(), 10, 10, kWhite));
     EXPECT_TRUE(PixelIs(form->Canvas(), 8, 8, kBlack));
     // Once the file is back the map is drawn, and a later loss is reported again.
-    WriteMap(Uniform(0x8F));
+    WriteMap(UniformMap(0x8F));
     form->FormPaint();
     EXPECT_TRUE(PixelIs(form->Canvas(), 10, 10, Entry(5)));
 }
@@ -459,9 +454,9 @@ TEST_F(FormFixture, ClassOffsetAndColourMaps) {
         {"only thermals after offset", 0x7F, -2, mapview::kOnlyThermals, Entry(6)},
         {"weight 0 never", 0xF0, -5, mapview::kTenColors, 0},
     };
-    const std::string path = WriteMap(Uniform(0));
+    const std::string path = WriteMap(UniformMap(0));
     for (const CellCase& c : cases) {
-        mapfile::MapBuilder b = Uniform(c.byte);
+        mapfile::MapBuilder b = UniformMap(c.byte);
         WriteMap(b);
         form->OpenMapFile(path);
         form->ScrollBar3->setValue(c.offset);
@@ -472,7 +467,7 @@ TEST_F(FormFixture, ClassOffsetAndColourMaps) {
 }
 
 TEST_F(FormFixture, ZoomTwoWithoutTimeInformationDrawsFullBlocks) {
-    form->OpenMapFile(WriteMap(Uniform(0x81))); // weight 1: one pixel of four when used
+    form->OpenMapFile(WriteMap(UniformMap(0x81))); // weight 1: one pixel of four when used
     form->UpDown1->press(platform::btNext);
     ASSERT_EQ(form->ViewState.Zoom, 2);
     form->DrawMap();
@@ -489,7 +484,7 @@ TEST_F(FormFixture, ZoomTwoWithoutTimeInformationDrawsFullBlocks) {
 }
 
 TEST_F(FormFixture, CellsPastTheEndOfTheFileStayUndrawn) {
-    mapfile::MapBuilder b = Uniform(0x8F);
+    mapfile::MapBuilder b = UniformMap(0x8F);
     // The file ends in the middle of grid row 500, at column 700.
     b.length = mapfile::CellOffset(500, 700);
     form->OpenMapFile(WriteMap(b));
@@ -516,7 +511,7 @@ TEST_F(FormFixture, OddVisibleColumnsReachOnePastTheGridIntoTheNextRow) {
 }
 
 TEST_F(FormFixture, TabMovesFocusInTheDocumentedOrder) {
-    form->OpenMapFile(WriteMap(Uniform(0x8F)));
+    form->OpenMapFile(WriteMap(UniformMap(0x8F)));
     form->show();
     QApplication::setActiveWindow(form.get());
     form->ScrollBar1->setFocus();
@@ -544,7 +539,7 @@ TEST_F(FormFixture, TabMovesFocusInTheDocumentedOrder) {
 }
 
 TEST_F(FormFixture, AMapOnTheCommandLineOpensAsTheDialogWouldHaveIt) {
-    const std::string path = WriteMap(Uniform(0x8F), "start.vyl");
+    const std::string path = WriteMap(UniformMap(0x8F), "start.vyl");
     {
         const testsupport::WorkingDirectory inMaps(dir.path());
         ASSERT_TRUE(form->OpenFromCommandLine("start.vyl"));

@@ -16,17 +16,13 @@
 
 using testsupport::FormFixture;
 using testsupport::PixelIs;
+using testsupport::SameImage;
+using testsupport::UniformMap;
 
 namespace {
 
 constexpr QRgb kWhite = 0xFFFFFFFFu;
 constexpr QRgb kBlack = 0xFF000000u;
-
-mapfile::MapBuilder Uniform(std::uint8_t byte) {
-    mapfile::MapBuilder b;
-    b.cell = [byte](int, int) { return byte; };
-    return b;
-}
 
 struct Action {
     const char* name;
@@ -63,7 +59,7 @@ std::vector<Action> Actions() {
 } // namespace
 
 TEST_F(FormFixture, EachHandlerRequestsItsCueAndFollowsTheRedrawRule) {
-    const std::string path = WriteMap(Uniform(0x8F));
+    const std::string path = WriteMap(UniformMap(0x8F));
     for (const bool autoRedraw : {false, true}) {
         for (const Action& a : Actions()) {
             MakeForm();
@@ -86,7 +82,7 @@ TEST_F(FormFixture, EachHandlerRequestsItsCueAndFollowsTheRedrawRule) {
 }
 
 TEST_F(FormFixture, AutoRedrawGovernsRedrawMapAndDrawsNothingItself) {
-    form->OpenMapFile(WriteMap(Uniform(0x8F)));
+    form->OpenMapFile(WriteMap(UniformMap(0x8F)));
     EXPECT_TRUE(form->Button1->isEnabled());
     ClearLogs();
     form->CheckBox3->setChecked(true);
@@ -104,7 +100,7 @@ TEST_F(FormFixture, AutoRedrawGovernsRedrawMapAndDrawsNothingItself) {
 }
 
 TEST_F(FormFixture, ChangesWithoutAutoRedrawShowOnlyAfterRedrawMap) {
-    form->OpenMapFile(WriteMap(Uniform(0x8F)));
+    form->OpenMapFile(WriteMap(UniformMap(0x8F)));
     form->RadioGroup2->setItemIndex(1);
     EXPECT_TRUE(PixelIs(form->Canvas(), 8, 8, kBlack)) << "the screen is unchanged";
     form->Button1Click();
@@ -112,7 +108,7 @@ TEST_F(FormFixture, ChangesWithoutAutoRedrawShowOnlyAfterRedrawMap) {
 }
 
 TEST_F(FormFixture, ZoomStopsAtItsLimitsButStillRecomputesTheView) {
-    form->OpenMapFile(WriteMap(Uniform(0x8F)));
+    form->OpenMapFile(WriteMap(UniformMap(0x8F)));
     for (int i = 0; i < 3; ++i)
         form->UpDown1->press(platform::btNext);
     ASSERT_EQ(form->ViewState.Zoom, 4);
@@ -141,7 +137,7 @@ TEST_F(FormFixture, ZoomStopsAtItsLimitsButStillRecomputesTheView) {
 }
 
 TEST_F(FormFixture, ZoomingOutClampsTheCentreThroughTheScrollHandler) {
-    form->OpenMapFile(WriteMap(Uniform(0x8F)));
+    form->OpenMapFile(WriteMap(UniformMap(0x8F)));
     form->UpDown1->press(platform::btNext);
     EXPECT_EQ(form->ScrollBar1->minimum(), 150);
     EXPECT_EQ(form->ScrollBar1->maximum(), 1050);
@@ -211,7 +207,7 @@ TEST_F(FormFixture, BadScaleOpensTheMapAndSaysSoOnce) {
     for (const Case& c : cases) {
         MakeForm();
         ClearLogs();
-        mapfile::MapBuilder b = Uniform(0x8F);
+        mapfile::MapBuilder b = UniformMap(0x8F);
         b.header = c.header;
         form->OpenMapFile(WriteMap(b));
         ASSERT_EQ(messages.size(), 1u) << c.header;
@@ -252,7 +248,7 @@ TEST_F(FormFixture, AboutShowsItsTextThenClearsAndRedraws) {
     EXPECT_EQ(draws, 0);
     EXPECT_TRUE(PixelIs(form->Canvas(), 100, 100, kWhite)) << "the map area is cleared";
     EXPECT_TRUE(PixelIs(form->Canvas(), 8, 8, kBlack));
-    form->OpenMapFile(WriteMap(Uniform(0x8F)));
+    form->OpenMapFile(WriteMap(UniformMap(0x8F)));
     draws = 0;
     form->AboutVYL2Click();
     EXPECT_EQ(draws, 1);
@@ -278,7 +274,7 @@ TEST_F(FormFixture, ExitEndsTheProcessWithStatusZero) {
 
 TEST_F(FormFixture, PrintMakesOnePageWithTheClientArea) {
     form->Print1Click(); // no map: nothing, not even the dialog
-    form->OpenMapFile(WriteMap(Uniform(0x8F)));
+    form->OpenMapFile(WriteMap(UniformMap(0x8F)));
     form->show();
     const std::string pdf = dir.file("page.pdf");
     bool asked = false;
@@ -295,7 +291,7 @@ TEST_F(FormFixture, PrintMakesOnePageWithTheClientArea) {
     EXPECT_TRUE(asked);
     EXPECT_TRUE(cues.empty());
     EXPECT_EQ(draws, 1) << "the page shows a fresh paint of the window";
-    EXPECT_EQ(form->Canvas().image(), screen) << "the screen keeps its picture";
+    EXPECT_TRUE(SameImage(form->Canvas().image(), screen)) << "the screen keeps its picture";
     EXPECT_TRUE(form->CellTipAt({300, 300}).isEmpty()) << "and the legend still covers the map";
     QFile file(QString::fromStdString(pdf));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -308,7 +304,7 @@ TEST_F(FormFixture, PrintMakesOnePageWithTheClientArea) {
 }
 
 TEST_F(FormFixture, ThePageIsAFreshPaintWithTheControls) {
-    form->OpenMapFile(WriteMap(Uniform(0x8F)));
+    form->OpenMapFile(WriteMap(UniformMap(0x8F)));
     form->show();
     form->ShowColorMapsutVYL1Click();
     const QImage page = form->PaintOffScreen();
@@ -327,7 +323,7 @@ TEST_F(FormFixture, ThePageIsAFreshPaintWithTheControls) {
 }
 
 TEST_F(FormFixture, APrintThatFailsNamesThePrinterAndTheReason) {
-    form->OpenMapFile(WriteMap(Uniform(0x8F)));
+    form->OpenMapFile(WriteMap(UniformMap(0x8F)));
     const std::string pdf = dir.file("no-such-folder/page.pdf");
     form->ExecutePrintDialog = [&](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);

@@ -80,9 +80,7 @@ TEST(CommandLineTest, TheViewerRefusesOptionsWithUsageAndExitCodeTwo) {
 class RenderTool : public FormFixture {
 protected:
     std::string UniformMap() {
-        mapfile::MapBuilder b;
-        b.cell = [](int, int) { return std::uint8_t{0x8F}; }; // class 8, 0.5 to 1.0 m/s
-        return WriteMap(b);
+        return WriteMap(testsupport::UniformMap(0x8F)); // class 8, 0.5 to 1.0 m/s
     }
 };
 

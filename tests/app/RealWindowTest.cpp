@@ -96,9 +96,7 @@ TEST_F(RealWindow, ResizeBeforeAnyMapShowsTheFramedAreaAtOnce) {
 }
 
 TEST_F(RealWindow, UncoveringOrResizingReplacesTheLegendWithTheMap) {
-    mapfile::MapBuilder b;
-    b.cell = [](int, int) { return std::uint8_t{0x8F}; }; // class 8: palette entry 5
-    OpenThroughDialog(WriteMap(b));
+    OpenThroughDialog(WriteMap(testsupport::UniformMap(0x8F))); // class 8: palette entry 5
     Settle();
     EXPECT_TRUE(ShowsAt(Screen(), 300, 300, Entry(5)));
 

@@ -23,17 +23,12 @@
 
 using testsupport::FormFixture;
 using testsupport::PixelIs;
+using testsupport::UniformMap;
 
 namespace {
 
 constexpr QRgb kWhite = 0xFFFFFFFFu;
 constexpr QRgb kBlack = 0xFF000000u;
-
-mapfile::MapBuilder Uniform(std::uint8_t byte) {
-    mapfile::MapBuilder b;
-    b.cell = [byte](int, int) { return byte; };
-    return b;
-}
 
 // The window system asks for the window to be painted, as when it is uncovered.
 void Expose(QWidget& window) {
@@ -54,7 +49,7 @@ TEST_F(FormFixture, EveryPaintTheWindowSystemAsksForRunsThePaintHandler) {
     EXPECT_TRUE(PixelIs(form->Canvas(), 8, 8, kBlack));
     EXPECT_TRUE(PixelIs(form->Canvas(), 709, 459, kWhite));
 
-    form->OpenMapFile(WriteMap(Uniform(0x8F)));
+    form->OpenMapFile(WriteMap(UniformMap(0x8F)));
     form->ShowColorMapsutVYL1Click();
     QApplication::processEvents();
     ASSERT_TRUE(PixelIs(form->Canvas(), 65, 110, mapview::kDefaultClimbPalette[8]));
@@ -69,7 +64,7 @@ TEST_F(FormFixture, EveryPaintTheWindowSystemAsksForRunsThePaintHandler) {
 TEST_F(FormFixture, OurOwnDrawingIsOnlyCopiedToTheScreen) {
     form->show();
     QApplication::processEvents();
-    form->OpenMapFile(WriteMap(Uniform(0x8F)));
+    form->OpenMapFile(WriteMap(UniformMap(0x8F)));
     form->CheckBox3->setChecked(true);
     QApplication::processEvents();
     ClearLogs();
@@ -164,7 +159,7 @@ TEST(OpenDialogTest, AnyFileListsEveryFileThoseWithoutADotToo) {
 TEST_F(FormFixture, TheOpenDialogStartsInTheFolderUsedLastAcrossRuns) {
     testsupport::TempDir maps;
     const std::string path = (maps.path() / "map.vyl").string();
-    ASSERT_TRUE(Uniform(0x8F).write(path));
+    ASSERT_TRUE(UniformMap(0x8F).write(path));
     OpenThroughDialog(path);
     ASSERT_EQ(form->ViewState.MapFileName, path);
     MakeForm(); // the next run of the program

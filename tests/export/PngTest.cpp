@@ -5,6 +5,7 @@
 #include "mapview/CellInfo.h"
 #include "mapview/GridRenderer.h"
 #include "tests/export/ExportFixture.h"
+#include "tests/support/Images.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -102,7 +103,8 @@ TEST_F(PngTest, TheFileAndItsWorldFilePlaceTheCellsAsTheGeoTiffDoes) {
     QImage read(QString::fromStdString(png));
     ASSERT_FALSE(read.isNull());
     EXPECT_TRUE(read.hasAlphaChannel());
-    EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32), vylexport::GridImage(grid, {}));
+    EXPECT_TRUE(testsupport::SameImage(read.convertToFormat(QImage::Format_ARGB32),
+                                       vylexport::GridImage(grid, {})));
 
     ASSERT_EQ(vylexport::WorldFilePath(png), dir.file("m.pgw"));
     std::ifstream world(dir.file("m.pgw"));

@@ -1,22 +1,16 @@
-// The fast drawing paths against straightforward references, pixel for pixel: the grid (each
-// pixel path, every byte value, zoom, colour map, offset, time information and background),
-// cached text against QPainter on every background level, and the canvas's level and upright
-// lines and frames against the plain per-pixel rules.
+// The fast drawing paths of the grid against a straightforward reference, pixel for pixel:
+// each pixel path, every byte value, zoom, colour map, offset, time information and background.
+// The canvas's own fast paths are tested with the canvas, in tests/platform/.
 #include "mapfile/MapBuilder.h"
 #include "mapview/ColorMaps.h"
 #include "mapview/GridRenderer.h"
 #include "mapview/MapArea.h"
 #include "platform/Canvas.h"
-#include "platform/WindowFont.h"
+#include "tests/support/Images.h"
 #include "tests/support/TempDir.h"
-
-#include <QFontMetrics>
-#include <QPainter>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,19 +20,9 @@ namespace {
 using mapview::DisplayOptions;
 using mapview::PixelPath;
 using mapview::TViewState;
+using testsupport::SameImage;
 
 constexpr QRgb kUntouched = 0xFF123456u; // what lies on the image before a redraw
-
-::testing::AssertionResult SameImage(const QImage& actual, const QImage& expected) {
-    if (actual.size() != expected.size()) return ::testing::AssertionFailure() << "sizes differ";
-    for (int y = 0; y < expected.height(); ++y)
-        for (int x = 0; x < expected.width(); ++x)
-            if (actual.pixel(x, y) != expected.pixel(x, y))
-                return ::testing::AssertionFailure()
-                       << "first difference at (" << x << ", " << y << "): got " << std::hex
-                       << actual.pixel(x, y) << ", expected " << expected.pixel(x, y);
-    return ::testing::AssertionSuccess();
-}
 
 // ---- The grid ----
 
@@ -245,154 +229,6 @@ TEST(PixelPathChoice, TakesTheFastestPathTheProcessorHasEverythingFor) {
     for (const Case& c : cases)
         EXPECT_EQ(mapview::ChoosePixelPath(c.requested, c.avx2, c.avx512f), c.chosen)
             << Name(c.requested) << " avx2 " << c.avx2 << " avx512f " << c.avx512f;
-}
-
-// ---- Text ----
-
-// textOut as written out plainly: the brush box, then QPainter's text.
-void PlainTextOut(QImage& image, const QFont& font, QRgb colour, const QRgb* brush, int x, int y,
-                  const QString& text) {
-    const QFontMetrics fm(font);
-    if (brush) {
-        for (int yy = std::max(y, 0); yy < std::min(y + fm.height(), image.height()); ++yy)
-            for (int xx = std::max(x, 0);
-                 xx < std::min(x + fm.horizontalAdvance(text), image.width()); ++xx)
-                image.setPixel(xx, yy, *brush);
-    }
-    QPainter p(&image);
-    p.setRenderHint(QPainter::TextAntialiasing, false);
-    p.setFont(font);
-    p.setPen(QColor::fromRgb(colour));
-    p.drawText(x, y + fm.ascent(), text);
-}
-
-TEST(TextFastPath, LabelsComeOutAsQPainterDrawsThemOnEveryBackground) {
-    // The window's default font (smoothed glyphs, blended into what lies beneath) and the
-    // crisp one; every background level in every channel; overlay colours and another.
-    struct FontCase {
-        const char* what;
-        bool crisp;
-    };
-    const QString texts[] = {QStringLiteral("0123456789-"), QStringLiteral("30"),
-                             QStringLiteral("-10"), QStringLiteral("05"), QString()};
-    for (const FontCase& f : {FontCase{"default font", false}, FontCase{"crisp font", true}})
-        for (QRgb colour : {0xFF000000u, 0xFFFFFFFFu, 0xFF3C9BE1u})
-            for (const QString& text : texts)
-                for (int level = 0; level < 256; ++level) {
-                    const QRgb background = 0xFF000000u | QRgb(level) << 16 |
-                                            QRgb(255 - level) << 8 | QRgb((level * 7) & 0xFF);
-                    QImage actual(40, 20, QImage::Format_RGB32);
-                    actual.fill(background);
-                    QImage expected = actual.copy();
-                    platform::Canvas canvas(&actual);
-                    if (f.crisp) canvas.setFont(platform::WindowFont());
-                    canvas.setFontColor(colour);
-                    canvas.setBrushStyle(platform::BrushStyle::Clear);
-                    canvas.textOut(3, 2, text);
-                    PlainTextOut(expected, canvas.font(), colour, nullptr, 3, 2, text);
-                    ASSERT_TRUE(SameImage(actual, expected))
-                        << f.what << " \"" << text.toStdString() << "\" colour " << std::hex
-                        << colour << " on " << background;
-                }
-}
-
-TEST(TextFastPath, TextAtTheEdgesAndOnABrushBoxAsQPainterDrawsIt) {
-    QImage pattern(60, 30, QImage::Format_RGB32);
-    for (int y = 0; y < pattern.height(); ++y)
-        for (int x = 0; x < pattern.width(); ++x)
-            pattern.setPixel(x, y, 0xFF000000u | QRgb(x * 4) << 16 | QRgb(y * 8) << 8 | 0x40u);
-    // Every place where an edge of the image cuts through the glyphs, and some far off.
-    std::vector<QPoint> places{{-70000, 5}, {5, 70000}, {70000, -70000}};
-    for (int x = -20; x <= 62; ++x)
-        for (int y : {-12, -8, -5, -3, 10, 20, 23, 25, 27, 29})
-            places.push_back({x, y});
-    for (int y = -14; y <= 32; ++y)
-        for (int x : {-15, -9, -4, -1, 30, 45, 50, 54, 57, 59})
-            places.push_back({x, y});
-    // "-48" has glyphs whose smoothed edges overlap, which the canvas leaves to QPainter.
-    for (const QString& text : {QStringLiteral("48"), QStringLiteral("-48")})
-        for (const QPoint at : places)
-            for (bool box : {false, true}) {
-                QImage actual = pattern.copy(), expected = pattern.copy();
-                platform::Canvas canvas(&actual);
-                canvas.setFontColor(0xFFFFFFFFu);
-                const QRgb brush = 0xFF00FF00u;
-                if (box)
-                    canvas.setBrushColor(brush);
-                else
-                    canvas.setBrushStyle(platform::BrushStyle::Clear);
-                canvas.textOut(at.x(), at.y(), text);
-                PlainTextOut(expected, canvas.font(), 0xFFFFFFFFu, box ? &brush : nullptr, at.x(),
-                             at.y(), text);
-                ASSERT_TRUE(SameImage(actual, expected))
-                    << text.toStdString() << " at (" << at.x() << ", " << at.y() << ")"
-                    << (box ? " on a box" : "");
-            }
-}
-
-// ---- Lines and frames ----
-
-// Bresenham from (x0, y0) towards (x1, y1), the end point left out, one pixel at a time.
-void PlainLine(QImage& image, int x0, int y0, int x1, int y1, QRgb c) {
-    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-    int err = dx + dy;
-    while (x0 != x1 || y0 != y1) {
-        if (x0 >= 0 && y0 >= 0 && x0 < image.width() && y0 < image.height())
-            image.setPixel(x0, y0, c);
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
-        }
-    }
-}
-
-TEST(CanvasFastPath, LevelAndUprightLinesCoverThePixelsOfThePlainRule) {
-    struct Case {
-        int x0, y0, x1, y1;
-    };
-    const Case cases[] = {
-        {3, 5, 17, 5},        {17, 5, 3, 5},        {4, 2, 4, 18},   {4, 18, 4, 2},
-        {-10, 7, 50, 7},      {50, 7, -10, 7},      {9, -10, 9, 40}, {9, 40, 9, -10},
-        {-9000, 3, 90000, 3}, {2, 90000, 2, -9000}, {5, -3, 15, -3}, {25, 4, 40, 4},
-        {6, 6, 6, 6},         {0, 0, 19, 0},        {19, 19, 19, 0}, {2, 3, 15, 11},
-    };
-    for (const Case& c : cases) {
-        QImage actual(20, 20, QImage::Format_RGB32);
-        actual.fill(0xFFFFFFFFu);
-        QImage expected = actual.copy();
-        platform::Canvas canvas(&actual);
-        canvas.setPenColor(0xFFFF0000u);
-        canvas.moveTo(c.x0, c.y0);
-        canvas.lineTo(c.x1, c.y1);
-        PlainLine(expected, c.x0, c.y0, c.x1, c.y1, 0xFFFF0000u);
-        EXPECT_TRUE(SameImage(actual, expected))
-            << "(" << c.x0 << ", " << c.y0 << ") to (" << c.x1 << ", " << c.y1 << ")";
-    }
-}
-
-TEST(CanvasFastPath, FramesAreTheirFourEdgesClippedToTheImage) {
-    const QRect frames[] = {{2, 3, 10, 8},  {-4, -2, 30, 30}, {5, 5, 1, 1},
-                            {-10, 4, 5, 3}, {15, 15, 20, 20}, {5, 5, 0, 4}};
-    for (const QRect& f : frames) {
-        QImage actual(20, 20, QImage::Format_RGB32);
-        actual.fill(0xFFFFFFFFu);
-        QImage expected = actual.copy();
-        platform::Canvas canvas(&actual);
-        canvas.setBrushColor(0xFF0000FFu);
-        const int l = f.x(), t = f.y(), r = f.x() + f.width(), b = f.y() + f.height();
-        canvas.frameRect(l, t, r, b);
-        for (int y = t; y < b; ++y)
-            for (int x = l; x < r; ++x)
-                if ((x == l || x == r - 1 || y == t || y == b - 1) && expected.valid(x, y))
-                    expected.setPixel(x, y, 0xFF0000FFu);
-        EXPECT_TRUE(SameImage(actual, expected)) << l << " " << t << " " << r << " " << b;
-    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "mapview/LatLonGrid.h"
+#include "tests/support/Images.h"
 
 #include <QFont>
 #include <QImage>
@@ -16,6 +17,7 @@
 namespace {
 
 using mapview::TViewState;
+using testsupport::SameImage;
 
 constexpr QRgb kWhite = 0xFFFFFFFFu;
 constexpr QRgb kBlack = 0xFF000000u;
@@ -75,16 +77,6 @@ QImage Reference(const Lines& lat, const Lines& lon, int hw = kHw, int hh = kHh)
         canvas.textOut(l.pos - 6, 2 * hh - 3, QString::fromLatin1(l.label));
     }
     return image;
-}
-
-::testing::AssertionResult SameImage(const QImage& actual, const QImage& expected) {
-    for (int y = 0; y < expected.height(); ++y)
-        for (int x = 0; x < expected.width(); ++x)
-            if (actual.pixel(x, y) != expected.pixel(x, y))
-                return ::testing::AssertionFailure()
-                       << "first difference at (" << x << ", " << y << "): got " << std::hex
-                       << actual.pixel(x, y) << ", expected " << expected.pixel(x, y);
-    return ::testing::AssertionSuccess();
 }
 
 // Rows whose pixels from x0 up to x1 are all black: the horizontal lines (labels never fill

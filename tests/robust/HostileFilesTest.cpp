@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 using testsupport::PixelIs;
+using testsupport::SameImage;
 
 namespace {
 
@@ -53,8 +54,7 @@ std::int64_t BytesRead() {
 }
 
 mapfile::MapBuilder Uniform(std::int64_t length = mapfile::kCompleteFileSize) {
-    mapfile::MapBuilder b;
-    b.cell = [](int, int) { return kCell; };
+    mapfile::MapBuilder b = testsupport::UniformMap(kCell);
     b.length = length;
     return b;
 }
@@ -128,7 +128,7 @@ TEST_F(HostileFiles, WhatIsNoRegularFileIsRefusedAtOnceNamingTheReason) {
         const Watchdog watchdog(30);
         EXPECT_FALSE(OpenAndDraw(path));
         ExpectRefused(path, reason, good);
-        EXPECT_EQ(form->Canvas().image(), before);
+        EXPECT_TRUE(SameImage(form->Canvas().image(), before));
     }
 }
 

@@ -13,17 +13,9 @@ void RecordingPlayer::open(const std::string& path) {
     if (missing_.count(name)) throw platform::MediaDeviceError("missing " + name);
 }
 
-::testing::AssertionResult PixelIs(const platform::Canvas& canvas, int x, int y, QRgb expected) {
-    const QRgb got = canvas.pixel(x, y) | 0xFF000000u;
-    expected |= 0xFF000000u;
-    if (got == expected) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "pixel (" << x << ", " << y << ") is " << QColor(got).name().toStdString()
-           << ", expected " << QColor(expected).name().toStdString();
-}
-
 void FormFixture::SetUp() {
-    previousBox = platform::SetMessageBoxHandler([this](const QString& t) { messages.push_back(t); });
+    previousBox =
+        platform::SetMessageBoxHandler([this](const QString& t) { messages.push_back(t); });
     previousException =
         platform::SetExceptionBoxHandler([this](const QString& t) { exceptions.push_back(t); });
     MakeForm();
@@ -38,11 +30,14 @@ void FormFixture::TearDown() {
 void FormFixture::MakeForm(std::set<std::string> missingSounds) {
     form.reset();
     cues.clear();
-    form = std::make_unique<TForm1>(std::make_unique<RecordingPlayer>(&cues, std::move(missingSounds), &lastSoundPath));
+    form = std::make_unique<TForm1>(
+        std::make_unique<RecordingPlayer>(&cues, std::move(missingSounds), &lastSoundPath));
     form->OnDrawMap = [this] { ++draws; };
     form->ExecuteOpenDialog = [](OpenDialogState&) {};
     form->ExecutePrintDialog = [](QPrinter&) { return false; };
-    form->TerminateProcess = [](int status) { throw std::runtime_error("exit " + std::to_string(status)); };
+    form->TerminateProcess = [](int status) {
+        throw std::runtime_error("exit " + std::to_string(status));
+    };
 }
 
 std::string FormFixture::WriteMap(const mapfile::MapBuilder& b, const std::string& name) {
@@ -52,7 +47,9 @@ std::string FormFixture::WriteMap(const mapfile::MapBuilder& b, const std::strin
 }
 
 void FormFixture::OpenThroughDialog(const std::string& path) {
-    form->ExecuteOpenDialog = [path](OpenDialogState& s) { s.fileName = QFile::decodeName(path.c_str()); };
+    form->ExecuteOpenDialog = [path](OpenDialogState& s) {
+        s.fileName = QFile::decodeName(path.c_str());
+    };
     form->Open1Click();
 }
 

@@ -4,9 +4,10 @@
 
 #include "app/Unit1.h"
 #include "mapfile/MapBuilder.h"
-#include "platform/Canvas.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Platform.h"
+#include "tests/support/Images.h"
+#include "tests/support/Maps.h"
 #include "tests/support/TempDir.h"
 
 #include <QString>
@@ -33,8 +34,6 @@ private:
     std::set<std::string> missing_; // names whose open fails
     std::string* lastPath_;
 };
-
-::testing::AssertionResult PixelIs(const platform::Canvas& canvas, int x, int y, QRgb expected);
 
 class FormFixture : public ::testing::Test {
 protected:
