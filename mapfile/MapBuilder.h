@@ -13,8 +13,8 @@ namespace mapfile {
 
 struct MapBuilder {
     std::string header = "1  56  30  12  15 1852.0 1022.0"; // from offset 0
-    std::string airports = "0 0\n";                          // from offset 100
-    std::string info;                                         // from offset 800
+    std::string airports = "0 0\n";                         // from offset 100
+    std::string info;                                       // from offset 800
     // Grid byte of (row, col); the default leaves every cell without data.
     std::function<std::uint8_t(int row, int col)> cell;
     // Total file length; the default is a complete file.

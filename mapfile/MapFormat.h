@@ -6,13 +6,12 @@
 
 namespace mapfile {
 
-inline constexpr int kGridSize = 1200;              // cells per row and rows per grid
+inline constexpr int kGridSize = 1200; // cells per row and rows per grid
 inline constexpr std::int64_t kAirportListOffset = 100;
 inline constexpr std::int64_t kInfoOffset = 800;
-inline constexpr int kInfoLength = 200;             // characters, carriage returns not counted
+inline constexpr int kInfoLength = 200; // characters, carriage returns not counted
 inline constexpr std::int64_t kGridOffset = 1000;
-inline constexpr std::int64_t kCompleteFileSize =
-    kGridOffset + std::int64_t{kGridSize} * kGridSize;
+inline constexpr std::int64_t kCompleteFileSize = kGridOffset + std::int64_t{kGridSize} * kGridSize;
 
 // File offset of grid cell (row, col); rows run south, columns east.
 constexpr std::int64_t CellOffset(std::int64_t row, std::int64_t col) {

@@ -34,6 +34,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<MediaPlayer> CreateAudioPlayer() { return std::make_unique<AudioPlayer>(); }
+std::unique_ptr<MediaPlayer> CreateAudioPlayer() {
+    return std::make_unique<AudioPlayer>();
+}
 
 } // namespace platform

@@ -11,7 +11,9 @@ std::uint32_t le32(const unsigned char* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
 }
-int le16(const unsigned char* p) { return p[0] | p[1] << 8; }
+int le16(const unsigned char* p) {
+    return p[0] | p[1] << 8;
+}
 } // namespace
 
 std::optional<WavInfo> ReadWavInfo(const std::string& path, std::string& error) {
@@ -42,7 +44,8 @@ std::optional<WavInfo> ReadWavInfo(const std::string& path, std::string& error) 
             in.seekg(static_cast<std::streamoff>(size - 16 + (size & 1)), std::ios::cur);
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             info.dataBytes = size;
-            const bool pcm = info.formatTag == 1 && (info.bitsPerSample == 8 || info.bitsPerSample == 16);
+            const bool pcm =
+                info.formatTag == 1 && (info.bitsPerSample == 8 || info.bitsPerSample == 16);
             const bool flt = info.formatTag == 3 && info.bitsPerSample == 32;
             if (!haveFormat || !(pcm || flt) || info.channels < 1 || info.sampleRate <= 0) break;
             return info;
