@@ -65,18 +65,21 @@ void TForm1::MapWheel(QPoint pos, int notches) {
         drawnView_ ? *drawnView_
                    : mapview::DrawnView{s.CentreCol,   s.CentreRow,   s.Zoom,
                                         s.VisibleCols, s.VisibleRows, CurrentOptions()};
+    const auto under =
+        mapview::ViewCellAt(seen.zoom, seen.visibleCols, seen.visibleRows, pos.x(), pos.y());
+    const mapview::GridCell first = mapview::FirstVisibleCell(seen.centreCol, seen.centreRow,
+                                                              seen.visibleCols, seen.visibleRows);
+    const bool onCells = under.has_value();
+    const std::int64_t col = first.col + (onCells ? under->col : 0);
+    const std::int64_t row = first.row + (onCells ? under->row : 0);
     const int dx = pos.x() - mapview::kMapLeft, dy = pos.y() - mapview::kMapTop;
-    const bool onCells = dx >= 0 && dy >= 0 && seen.zoom > 0 && dx / seen.zoom < seen.visibleCols &&
-                         dy / seen.zoom < seen.visibleRows;
-    const int col = seen.centreCol - seen.visibleCols / 2 + (onCells ? dx / seen.zoom : 0);
-    const int row = seen.centreRow - seen.visibleRows / 2 + (onCells ? dy / seen.zoom : 0);
     const int zoomBefore = s.Zoom;
     const bool asked = batchRedraws([&] {
         for (int i = 0; i < std::abs(notches); ++i)
             UpDown1Click(notches > 0 ? platform::btNext : platform::btPrev);
         if (onCells && s.Zoom != zoomBefore) {
-            ScrollBar1->setValue(col - dx / s.Zoom + s.VisibleCols / 2);
-            ScrollBar2->setValue(row - dy / s.Zoom + s.VisibleRows / 2);
+            ScrollBar1->setValue(static_cast<int>(col - dx / s.Zoom + s.VisibleCols / 2));
+            ScrollBar2->setValue(static_cast<int>(row - dy / s.Zoom + s.VisibleRows / 2));
         }
     });
     if (asked) DrawMap();

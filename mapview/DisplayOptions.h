@@ -3,6 +3,9 @@
 
 #include "mapview/ColorMaps.h"
 
+#include <cmath>
+#include <optional>
+
 namespace mapview {
 
 enum Background { kWhite = 0, kBlack = 1 };
@@ -16,6 +19,15 @@ struct DisplayOptions {
     bool useTimeInfo = true;
     bool markAirports = false;
 };
+
+// The offset in class steps for a climb-rate offset in m/s as the window shows it beside
+// "Offset": 2.5 m/s is -5 and -2.5 m/s is 5, in steps of 0.5 m/s; nothing for other values.
+inline std::optional<int> OffsetStepsForMetres(double metresPerSecond) {
+    const double steps = -2.0 * metresPerSecond;
+    if (!std::isfinite(steps) || steps != std::round(steps) || steps < -5 || steps > 5)
+        return std::nullopt;
+    return static_cast<int>(steps) + 0; // + 0: no negative zero
+}
 
 // Frame, overlays, markers and legend texts: black on white, white on black.
 constexpr unsigned OverlayColor(int background) {

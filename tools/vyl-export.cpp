@@ -6,6 +6,7 @@
 #include "export/MapGrid.h"
 #include "export/PngExport.h"
 #include "mapview/ColorMaps.h"
+#include "mapview/DisplayOptions.h"
 
 #include <cerrno>
 #include <cmath>
@@ -96,12 +97,10 @@ Options Parse(int argc, char** argv) {
         else if (a == "--colors")
             o.colours.colorMap = ColourMap(value());
         else if (a == "--offset") {
-            // The window shows -0.5 m/s per step of its offset bar.
             const std::string text = value();
-            const double steps = -2.0 * ParseNumber(text, a, -2.5, 2.5);
-            if (steps != std::round(steps))
-                Usage("--offset must be a multiple of 0.5 m/s, not \"" + text + "\"");
-            o.colours.offset = static_cast<int>(std::round(steps));
+            const auto steps = mapview::OffsetStepsForMetres(ParseNumber(text, a, -2.5, 2.5));
+            if (!steps) Usage("--offset must be a multiple of 0.5 m/s, not \"" + text + "\"");
+            o.colours.offset = *steps;
         } else if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
             std::exit(0);

@@ -2,6 +2,7 @@
 // would, and writes the client area to a PNG. Prints the centre readout, one label a line.
 #include "app/Unit1.h"
 #include "mapview/ColorMaps.h"
+#include "mapview/DisplayOptions.h"
 #include "platform/Platform.h"
 #include "platform/RadioGroup.h"
 #include "platform/Surface.h"
@@ -62,19 +63,17 @@ int ParseInt(const std::string& text, const std::string& what, int lo, int hi) {
     return static_cast<int>(v);
 }
 
-// The offset bar's position for an offset in m/s: the bar runs from 2.5 m/s at -5 to
-// -2.5 m/s at 5 in steps of 0.5 m/s.
+// The offset bar's position for an offset in m/s as the window shows it.
 int ParseOffset(const std::string& text) {
     char* end = nullptr;
     errno = 0;
     const double metres = std::strtod(text.c_str(), &end);
-    const double steps = -2.0 * metres;
-    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(metres) ||
-        steps != std::round(steps) || steps < -5 || steps > 5)
+    const auto steps = mapview::OffsetStepsForMetres(metres);
+    if (text.empty() || *end != '\0' || errno != 0 || !steps)
         Fail("--offset must be a climb-rate offset in m/s from -2.5 to 2.5 in steps of 0.5, "
              "not \"" +
              text + "\"");
-    return static_cast<int>(steps) + 0; // + 0: no negative zero
+    return *steps;
 }
 
 std::pair<int, int> ParsePair(const std::string& text, char sep, const std::string& what) {
