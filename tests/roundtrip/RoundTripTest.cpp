@@ -172,8 +172,8 @@ TEST_F(RoundTrip, FlightsDoNotChangeTheDemoMaps) {
                              plain.string(),
                          (Dir() / "plain.log").string()),
               0);
-    for (const auto& spec : sim::DemoSpecs())
-        EXPECT_TRUE(Slurp(plain / spec.fileName) == Slurp(Dir() / spec.fileName)) << spec.fileName;
+    for (const auto& demo : sim::DemoSpecs())
+        EXPECT_TRUE(Slurp(plain / demo.fileName) == Slurp(Dir() / demo.fileName)) << demo.fileName;
 }
 
 TEST_F(RoundTrip, MapShowsClimbWhereTheGlidersCircled) {

@@ -527,8 +527,8 @@ double PolarSink(double kmh) {
     return a * kmh * kmh + b * kmh + c;
 }
 
-Sky::Sky(std::uint32_t seed, const DemoSpec& spec)
-    : spec_(spec), terrain_(seed, spec.ridges), thermals_(FindThermals(terrain_)),
+Sky::Sky(std::uint32_t seed, const DemoSpec& demo)
+    : spec_(demo), terrain_(seed, demo.ridges), thermals_(FindThermals(terrain_)),
       airports_(DemoAirports(terrain_)) {
     // WGS 84 radii of curvature at the centre, so that speeds in the logs are true ones.
     const double a = 6378137.0, e2 = 0.00669437999014;

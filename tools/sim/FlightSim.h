@@ -15,7 +15,7 @@ namespace sim {
 // What a flight is flown over: one landscape, placed on the ground as its demo map.
 class Sky {
 public:
-    Sky(std::uint32_t seed, const DemoSpec& spec);
+    Sky(std::uint32_t seed, const DemoSpec& demo);
 
     // Position of the landscape's grid row and column (fractional) in decimal degrees.
     double rowLatitude(double row) const;

@@ -167,14 +167,14 @@ std::vector<LandscapeThermal> FindThermals(const Terrain& t) {
     return out;
 }
 
-bool WriteDemoMap(const std::string& path, const DemoSpec& spec, std::uint32_t seed,
+bool WriteDemoMap(const std::string& path, const DemoSpec& demo, std::uint32_t seed,
                   std::string& error) {
-    const Terrain terrain(seed, spec.ridges);
+    const Terrain terrain(seed, demo.ridges);
     mapfile::MapBuilder b;
-    b.header = spec.header;
-    b.info = spec.info;
+    b.header = demo.header;
+    b.info = demo.info;
     b.cell = [&](int r, int c) { return DemoCell(terrain, r, c); };
-    if (spec.airports) {
+    if (demo.airports) {
         std::string list;
         for (const AirportCell& a : DemoAirports(terrain))
             list += std::to_string(a.col) + " " + std::to_string(a.row) + "\r\n";

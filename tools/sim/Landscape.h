@@ -59,9 +59,9 @@ struct LandscapeThermal {
 };
 std::vector<LandscapeThermal> FindThermals(const Terrain& t);
 
-// Writes the demo map of spec to path; on failure returns false and sets error to a sentence
+// Writes the demo map of a landscape to path; on failure returns false and sets error to a sentence
 // that names the file and the reason.
-bool WriteDemoMap(const std::string& path, const DemoSpec& spec, std::uint32_t seed,
+bool WriteDemoMap(const std::string& path, const DemoSpec& demo, std::uint32_t seed,
                   std::string& error);
 
 } // namespace sim
