@@ -1,6 +1,7 @@
 #include "flightlog/Analysis.h"
 
 #include "flightlog/Igc.h"
+#include "flightlog/PolarTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,15 @@ namespace flightlog {
 namespace {
 
 constexpr double kMetresPerDegree = 111195.0; // on the mean Earth radius
+constexpr double kMovingSpeed = 4.0;
+constexpr double kMinGroundSeconds = 60.0;
+constexpr double kMinFlightSeconds = 60.0;
+constexpr double kCirclingRate = 6.0;
+constexpr double kMinThermalSeconds = 45.0;
+constexpr double kLaunchClimb = 1.0;
+constexpr double kReleaseClimb = 0.2;
+constexpr double kLaunchStartSeconds = 60.0;
+constexpr double kMaxLaunchSeconds = 900.0;
 constexpr double kRadians = std::numbers::pi / 180.0;
 constexpr double kFullCircle = 2.0 * std::numbers::pi;
 
@@ -42,7 +52,7 @@ struct Phase {
 
 // The per-fix arrays of one log, kept per thread so that they are grown once.
 struct Scratch {
-    IgcLog log;
+    Track track;
     std::vector<double> t, x, y, alt, path, heading, air;
     std::vector<unsigned char> moving, grounded;
     std::vector<Circle> circles;
@@ -108,11 +118,11 @@ public:
 
     void run(LogAnalysis& out) {
         prepare();
-        const std::size_t n = s_.log.fixes.size();
+        const std::size_t n = s_.track.points.size();
         std::size_t begin = 0;
         while (begin < n) {
             std::size_t end = begin + 1;
-            while (end < n && !s_.log.fixes[end].newSegment)
+            while (end < n && !s_.track.points[end].newSegment)
                 ++end;
             segment(begin, end, out);
             begin = end;
@@ -123,7 +133,7 @@ public:
 
 private:
     void prepare() {
-        const std::vector<Fix>& fixes = s_.log.fixes;
+        const std::vector<TrackPoint>& fixes = s_.track.points;
         const std::size_t n = fixes.size();
         for (auto* v : {&s_.t, &s_.x, &s_.y, &s_.alt, &s_.path, &s_.heading, &s_.air})
             v->resize(n);
@@ -132,7 +142,7 @@ private:
         const UtcSeconds t0 = fixes.empty() ? 0 : fixes[0].time;
         double cosLat = 1.0, cosLatAt = 1000.0;
         for (std::size_t i = 0; i < n; ++i) {
-            const Fix& f = fixes[i];
+            const TrackPoint& f = fixes[i];
             s_.t[i] = static_cast<double>(f.time - t0);
             s_.alt[i] = f.alt;
             s_.y[i] = f.lat * kMetresPerDegree;
@@ -205,7 +215,7 @@ private:
     }
 
     void analyseFlight(std::size_t lo, std::size_t hi, Flight& flight) {
-        const std::vector<Fix>& fixes = s_.log.fixes;
+        const std::vector<TrackPoint>& fixes = s_.track.points;
         flight.takeoff = fixes[lo].time;
         flight.landing = fixes[hi - 1].time;
         headings(lo, hi);
@@ -218,10 +228,8 @@ private:
         // One multiply in the chain per fix; the products of the fields run side by side.
         std::uint64_t h = Mix(hi - lo);
         for (std::size_t i = lo; i < hi; ++i) {
-            const Fix& f = fixes[i];
-            const std::uint64_t alts =
-                static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.pressureAlt)) << 32 |
-                static_cast<std::uint32_t>(f.gnssAlt);
+            const TrackPoint& f = fixes[i];
+            const std::uint64_t alts = Bits(f.alt);
             const std::uint64_t w = static_cast<std::uint64_t>(f.time) * 0x9e3779b97f4a7c15ULL ^
                                     Bits(f.lat) * 0xc2b2ae3d27d4eb4fULL ^
                                     Bits(f.lon) * 0x165667b19e3779f9ULL ^
@@ -301,7 +309,7 @@ private:
         }
         if (open) close();
 
-        const std::vector<Fix>& fixes = s_.log.fixes;
+        const std::vector<TrackPoint>& fixes = s_.track.points;
         for (Phase& p : s_.phases) {
             p.firstCircle = s_.circles.size();
             findCircles(p);
@@ -485,11 +493,11 @@ private:
 
     // One sample per fix interval, at its middle, with the mean of the two ends.
     void samples(std::size_t lo, std::size_t hi, Flight& flight) {
-        const std::vector<Fix>& fixes = s_.log.fixes;
+        const std::vector<TrackPoint>& fixes = s_.track.points;
         flight.air.reserve(hi - lo);
         for (std::size_t i = lo + 1; i < hi; ++i) {
-            const Fix& p = fixes[i - 1];
-            const Fix& f = fixes[i];
+            const TrackPoint& p = fixes[i - 1];
+            const TrackPoint& f = fixes[i];
             AirSample& sample = flight.air.emplace_back(); // filled in place, as fixes are
             sample.lat = 0.5 * (p.lat + f.lat);
             sample.lon = std::abs(f.lon - p.lon) > 180.0 ? f.lon : 0.5 * (p.lon + f.lon);
@@ -505,17 +513,27 @@ private:
 
 } // namespace
 
-LogAnalysis AnalyseLog(std::string_view bytes, const Polar& polar) {
+LogAnalysis AnalyseLog(std::string_view bytes, const AnalysisOptions& options) {
     thread_local Scratch scratch;
     LogAnalysis out;
-    ReadIgc(bytes, scratch.log);
-    out.fixes = scratch.log.records;
-    out.problems = scratch.log.problems;
-    if (!scratch.log.skipped.empty()) {
-        out.skipped = scratch.log.skipped;
+    ReadIgc(bytes, scratch.track);
+    out.fixes = scratch.track.records;
+    out.problems = scratch.track.problems;
+    out.aircraftType = scratch.track.aircraftType;
+    if (options.polar) {
+        out.polar = *options.polar;
+    } else if (const PolarEntry* e = FindPolarEntry(out.aircraftType)) {
+        out.polar = PolarOf(*e);
+        out.polarName = e->name;
+    } else {
+        out.polar = DefaultPolar();
+        out.defaultPolar = true;
+    }
+    if (!scratch.track.skipped.empty()) {
+        out.skipped = scratch.track.skipped;
         return out;
     }
-    Analyser analyser(scratch, polar);
+    Analyser analyser(scratch, out.polar);
     analyser.run(out);
     if (out.flights.empty()) {
         out.skipped = analyser.everMoved() ? "no flight: no stretch of movement lasts a minute"

@@ -36,6 +36,10 @@ struct Flight {
     // or the engine's, not the air's, so the air samples cover the flight from here to the
     // landing. Equal to takeoff when the glider glided away at once (a hill launch).
     UtcSeconds launchEnd = 0;
+    // Start of the final approach: from here to the landing nothing enters the map.
+    UtcSeconds approachStart = 0;
+    // The air samples: free flight only, between launchEnd and approachStart, without the
+    // engine's runs.
     std::vector<AirSample> air;
     std::vector<Thermal> thermals;
     // Identifies the flight whatever the log's file name: the same fixes give the same value.
@@ -45,6 +49,11 @@ struct Flight {
     double windEast = 0.0;
     double windNorth = 0.0;
     int windCircles = 0;
+    // Seconds of flight left out because the engine ran (and the half minute after each run).
+    double engineSeconds = 0.0;
+    // Seconds of circling left out because the log's fixes lie too far apart to follow the
+    // circles.
+    double circlingSecondsLeftOut = 0.0;
 };
 
 // Something in a log that was skipped or could not be used; line 0 speaks of the whole log.

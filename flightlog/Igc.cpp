@@ -7,6 +7,29 @@
 namespace flightlog {
 namespace {
 
+// A B record as read, before the altitude is chosen.
+struct Fix {
+    UtcSeconds time = 0;
+    double lat = 0.0;
+    double lon = 0.0;
+    double alt = 0.0;
+    int pressureAlt = 0;
+    int gnssAlt = 0;
+    int line = 0;
+    bool valid = true;
+    bool newSegment = false;
+};
+
+// The fixes of one log before they become the track, kept per thread.
+struct RawLog {
+    std::vector<Fix> fixes;
+    std::vector<LogProblem>& problems;
+    std::int64_t& records;
+    int year = 0, month = 0, day = 0;
+    bool gnssAltitude = false;
+    int extensions = 0;
+};
+
 // What can be wrong with a record; consecutive problems of one kind are merged into one entry.
 enum class Trouble {
     NotARecord,
@@ -202,7 +225,7 @@ struct Extension {
 };
 
 struct Reader {
-    IgcLog& log;
+    RawLog& log;
     Problems problems;
     Extension lad, lod; // extra digits of the minutes of latitude and longitude
     std::int64_t dayOffset = 0;
@@ -210,7 +233,7 @@ struct Reader {
     int aRecords = 0, hRecords = 0;
     bool dateSeen = false;
 
-    explicit Reader(IgcLog& l) : log(l), problems(l.problems) {}
+    explicit Reader(RawLog& l) : log(l), problems(l.problems) {}
 
     void header(std::string_view s, int line) {
         // HFDTEddmmyy, HFDTEDATE:ddmmyy,nn and HFDTEDATE: ddmmyy; the source letter may vary.
@@ -391,7 +414,7 @@ bool Blank(std::string_view bytes) {
 // Chooses the altitude of each fix: pressure altitude, unless the log has none (all or most
 // fixes at 0), then GNSS; a single pressure altitude stuck at 0 is replaced by GNSS altitude
 // shifted by the usual difference between the two in this log.
-void ChooseAltitude(IgcLog& log) {
+void ChooseAltitude(RawLog& log) {
     std::size_t zeroPressure = 0, both = 0;
     double difference = 0.0;
     for (const Fix& f : log.fixes) {
@@ -414,7 +437,7 @@ void ChooseAltitude(IgcLog& log) {
 
 // Drops fixes whose altitude or position jumps at a speed no glider reaches, and marks where
 // the track starts anew: at the first fix, after a long gap, and where a jump persists.
-void FilterJumps(IgcLog& log, Problems& problems) {
+void FilterJumps(RawLog& log, Problems& problems) {
     constexpr double kMaxVerticalSpeed = 50.0; // m/s
     constexpr double kMaxGroundSpeed = 150.0;  // m/s
     constexpr int kMaxDroppedInARow = 5;
@@ -473,21 +496,26 @@ void FilterJumps(IgcLog& log, Problems& problems) {
 
 } // namespace
 
-void ReadIgc(std::string_view bytes, IgcLog& log) {
-    log.fixes.clear();
-    log.problems.clear();
-    log.skipped.clear();
-    log.records = 0;
-    log.year = log.month = log.day = 0;
-    log.gnssAltitude = false;
-    log.extensions = 0;
+void ReadIgc(std::string_view bytes, Track& track) {
+    thread_local std::vector<Fix> fixes;
+    fixes.clear();
+    track.points.clear();
+    track.problems.clear();
+    track.skipped.clear();
+    track.records = 0;
+    track.aircraftType.clear();
+    track.gnssAltitude = false;
+    track.engineSensor = false;
+    RawLog log{std::move(fixes), track.problems, track.records};
 
     if (Blank(bytes)) {
-        log.skipped = "empty file";
+        track.skipped = "empty file";
+        fixes = std::move(log.fixes);
         return;
     }
     if (LooksBinary(bytes)) {
-        log.skipped = "binary file, not an IGC log";
+        track.skipped = "binary file, not an IGC log";
+        fixes = std::move(log.fixes);
         return;
     }
 
@@ -505,25 +533,35 @@ void ReadIgc(std::string_view bytes, IgcLog& log) {
         p = next;
     }
 
-    if (log.records == 0) {
-        log.skipped = reader.aRecords == 0 && reader.hRecords == 0
-                          ? "not an IGC file: no A, H or B record"
-                          : "no B records: the log holds no fixes";
+    if (track.records == 0) {
+        track.skipped = reader.aRecords == 0 && reader.hRecords == 0
+                            ? "not an IGC file: no A, H or B record"
+                            : "no B records: the log holds no fixes";
     } else if (log.fixes.empty()) {
-        log.skipped = "no usable B record: all " + std::to_string(log.records) + " are malformed";
+        track.skipped =
+            "no usable B record: all " + std::to_string(track.records) + " are malformed";
     } else if (!reader.dateSeen) {
-        log.skipped = "no date: the HFDTE header is missing or malformed";
+        track.skipped = "no date: the HFDTE header is missing or malformed";
     }
-    if (log.skipped.empty()) {
+    if (track.skipped.empty()) {
         ChooseAltitude(log);
         FilterJumps(log, reader.problems);
         const std::int64_t epoch = DaysFromCivil(log.year, log.month, log.day) * 86400;
-        for (Fix& f : log.fixes)
-            f.time += epoch;
-    } else {
-        log.fixes.clear();
+        track.points.resize(log.fixes.size());
+        for (std::size_t i = 0; i < log.fixes.size(); ++i) {
+            const Fix& f = log.fixes[i];
+            TrackPoint& q = track.points[i];
+            q.time = f.time + epoch;
+            q.lat = f.lat;
+            q.lon = f.lon;
+            q.alt = f.alt;
+            q.line = f.line;
+            q.newSegment = f.newSegment;
+        }
+        track.gnssAltitude = log.gnssAltitude;
     }
     reader.problems.finish();
+    fixes = std::move(log.fixes);
 }
 
 } // namespace flightlog

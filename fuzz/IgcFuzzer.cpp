@@ -35,25 +35,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lines += lineStart;
     }
 
-    flightlog::IgcLog log;
+    flightlog::Track log;
     flightlog::ReadIgc(bytes, log);
     Check(log.records <= bLines, "more B records than lines starting with B");
-    Check(log.fixes.size() <= static_cast<std::size_t>(log.records), "more fixes than records");
-    Check(log.skipped.empty() || log.fixes.empty(), "fixes kept from a skipped log");
-    for (std::size_t i = 0; i < log.fixes.size(); ++i) {
-        const flightlog::Fix& f = log.fixes[i];
+    Check(log.points.size() <= static_cast<std::size_t>(log.records), "more fixes than records");
+    Check(log.skipped.empty() || log.points.empty(), "fixes kept from a skipped log");
+    for (std::size_t i = 0; i < log.points.size(); ++i) {
+        const flightlog::TrackPoint& f = log.points[i];
         Check(f.lat >= -90.0 && f.lat <= 90.0 && f.lon >= -180.0 && f.lon <= 180.0,
               "position off the globe");
         Check(Finite(f.alt), "altitude not finite");
         Check(f.line >= 1 && f.line <= lines, "fix on a line that does not exist");
-        Check(i == 0 ? f.newSegment : f.time > log.fixes[i - 1].time, "time does not rise");
+        Check(i == 0 ? f.newSegment : f.time > log.points[i - 1].time, "time does not rise");
     }
     for (const flightlog::LogProblem& p : log.problems)
         Check(p.line >= 0 && p.line <= lines && !p.reason.empty(),
               "problem without line or reason");
 
     const flightlog::Polar polar = flightlog::DefaultPolar();
-    const flightlog::LogAnalysis a = flightlog::AnalyseLog(bytes, polar);
+    const flightlog::LogAnalysis a = flightlog::AnalyseLog(bytes, {polar});
     Check(a.fixes == log.records, "analysis read another number of records");
     Check(a.flights.empty() != a.skipped.empty(), "neither flights nor a reason, or both");
     for (const flightlog::Flight& flight : a.flights) {
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The buffers kept between calls must not carry anything over.
-    const flightlog::LogAnalysis again = flightlog::AnalyseLog(bytes, polar);
+    const flightlog::LogAnalysis again = flightlog::AnalyseLog(bytes, {polar});
     Check(again.flights.size() == a.flights.size(), "flights differ on the second run");
     for (std::size_t i = 0; i < a.flights.size(); ++i)
         Check(again.flights[i].fingerprint == a.flights[i].fingerprint &&

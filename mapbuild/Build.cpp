@@ -212,7 +212,7 @@ BuildResult BuildFromLogs(const BuildOptions& options) {
             thread_local std::string bytes;
             std::string reason;
             if (ReadWholeFile(options.logs[i], bytes, reason)) {
-                const auto analysis = flightlog::AnalyseLog(bytes, options.polar);
+                const auto analysis = flightlog::AnalyseLog(bytes, {options.polar, {}});
                 for (const auto& f : analysis.flights) {
                     if (!shared.claim(f.fingerprint)) continue;
                     for (const auto& s : f.air)
@@ -267,7 +267,7 @@ BuildResult BuildFromLogs(const BuildOptions& options) {
         if (!ReadWholeFile(options.logs[i], bytes, reason)) {
             report.skipped = "cannot be read: " + reason;
         } else {
-            auto analysis = flightlog::AnalyseLog(bytes, options.polar);
+            auto analysis = flightlog::AnalyseLog(bytes, {options.polar, {}});
             report.fixes = analysis.fixes;
             report.skipped = std::move(analysis.skipped);
             report.problemCount = analysis.problems.size();

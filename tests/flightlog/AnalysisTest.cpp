@@ -74,7 +74,7 @@ TEST(Analysis, SyntheticThermalHasItsCentreClimbAndTimes) {
     const long landing = f.time();
     f.stay(600);
 
-    const LogAnalysis a = AnalyseLog(f.text(), DefaultPolar());
+    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar()});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     const Flight& flight = a.flights[0];
     EXPECT_NEAR(static_cast<double>(flight.takeoff), static_cast<double>(Utc(takeoff)), 6.0);
@@ -138,7 +138,7 @@ TEST(Analysis, TheLaunchIsLeftOutOfTheAir) {
         f.straight(300, 30.0, -1.0);
         f.stay(300);
 
-        const LogAnalysis a = AnalyseLog(f.text(), DefaultPolar());
+        const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar()});
         ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
         const Flight& flight = a.flights[0];
         EXPECT_NEAR(static_cast<double>(flight.takeoff), static_cast<double>(Utc(takeoff)), 6.0);
@@ -187,7 +187,7 @@ TEST(Analysis, STurnsAndSingleCirclesAreNoThermal) {
     f.turn(40, 25.0, -20.0, 1.0); // two circles, 40 s
     f.straight(120, 30.0, -0.8);
     f.stay(120);
-    const LogAnalysis a = AnalyseLog(f.text(), DefaultPolar());
+    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar()});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     for (const Thermal& t : a.flights[0].thermals)
         ADD_FAILURE() << "thermal from " << t.start - k20190715 << " s of the day, "
@@ -206,7 +206,7 @@ TEST(Analysis, AStraightWobbleOrAReversalDoesNotEndAThermal) {
     const long end = f.time();
     f.straight(120, 30.0, -0.8);
     f.stay(120);
-    const LogAnalysis a = AnalyseLog(f.text(), DefaultPolar());
+    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar()});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     ASSERT_EQ(a.flights[0].thermals.size(), 1u);
     EXPECT_NEAR(static_cast<double>(a.flights[0].thermals[0].start),
@@ -224,7 +224,7 @@ TEST(Analysis, AGapInTheRecordEndsOneFlightAndStartsAnother) {
     const long again = f.time();
     f.straight(400, 30.0, -0.5);
     f.stay(60);
-    const LogAnalysis a = AnalyseLog(f.text(), DefaultPolar());
+    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar()});
     ASSERT_EQ(a.flights.size(), 2u) << a.skipped;
     EXPECT_LE(a.flights[0].landing, Utc(silent));
     EXPECT_GE(a.flights[1].takeoff, Utc(again));
@@ -253,7 +253,7 @@ TEST(Analysis, WindComesFromTheDriftOfTheCirclesAndCorrectsTheAirspeed) {
     f.setWind(0.0, 0.0);
     f.stay(120);
 
-    const LogAnalysis a = AnalyseLog(f.text(), DefaultPolar());
+    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar()});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     const Flight& flight = a.flights[0];
     ASSERT_EQ(flight.thermals.size(), 1u);
@@ -280,16 +280,16 @@ TEST(Analysis, ADayOnTheGroundIsNoFlight) {
         const int jitter = static_cast<int>((noise >> 16) % 3) - 1;
         text += test::BRecord(s, 46.0 + jitter / 60000.0, 12.0, 400 + jitter, 450) + "\r\n";
     }
-    const LogAnalysis a = AnalyseLog(text, DefaultPolar());
+    const LogAnalysis a = AnalyseLog(text, {DefaultPolar()});
     EXPECT_TRUE(a.flights.empty());
     EXPECT_NE(a.skipped.find("never move"), std::string::npos) << a.skipped;
     EXPECT_EQ(a.fixes, 6 * 3600);
 }
 
 TEST(Analysis, ReaderProblemsAndSkipsComeThrough) {
-    LogAnalysis a = AnalyseLog("", DefaultPolar());
+    LogAnalysis a = AnalyseLog("", {DefaultPolar()});
     EXPECT_NE(a.skipped.find("empty"), std::string::npos);
-    a = AnalyseLog(ReadFile("no_time_increment.igc"), DefaultPolar());
+    a = AnalyseLog(ReadFile("no_time_increment.igc"), {DefaultPolar()});
     EXPECT_EQ(a.fixes, 200);
     ASSERT_EQ(a.problems.size(), 1u);
     EXPECT_EQ(a.problems[0].line, 153);
@@ -299,7 +299,7 @@ TEST(Analysis, TheLogWithALandingInTheMiddleGivesTwoFlights) {
     constexpr UtcSeconds kDay = 1552089600; // 2019-03-09
     auto at = [](int h, int m, int s) { return kDay + h * 3600 + m * 60 + s; };
     const std::string bytes = ReadFile("flight_with_middle_landing.igc");
-    const LogAnalysis a = AnalyseLog(bytes, DefaultPolar());
+    const LogAnalysis a = AnalyseLog(bytes, {DefaultPolar()});
     ASSERT_EQ(a.flights.size(), 2u) << a.skipped;
     const Flight& first = a.flights[0];
     const Flight& second = a.flights[1];
@@ -333,14 +333,14 @@ TEST(Analysis, TheLogWithALandingInTheMiddleGivesTwoFlights) {
 
 TEST(Analysis, TheSameFixesGiveTheSameFingerprint) {
     const std::string bytes = ReadFile("flight_with_middle_landing.igc");
-    const LogAnalysis a = AnalyseLog(bytes, DefaultPolar());
+    const LogAnalysis a = AnalyseLog(bytes, {DefaultPolar()});
     ASSERT_EQ(a.flights.size(), 2u);
 
     // Other header lines and other line ends: the same fixes, the same flights.
     std::string other = "AZZZOTHER\nHFPLTPILOT: someone else\n";
     for (char c : bytes.substr(bytes.find("HFDTE")))
         if (c != '\r') other += c;
-    const LogAnalysis b = AnalyseLog(other, DefaultPolar());
+    const LogAnalysis b = AnalyseLog(other, {DefaultPolar()});
     ASSERT_EQ(b.flights.size(), 2u);
     EXPECT_EQ(a.flights[0].fingerprint, b.flights[0].fingerprint);
     EXPECT_EQ(a.flights[1].fingerprint, b.flights[1].fingerprint);
@@ -350,7 +350,7 @@ TEST(Analysis, TheSameFixesGiveTheSameFingerprint) {
     const std::size_t fix = changed.find("B1500");
     ASSERT_NE(fix, std::string::npos);
     changed[fix + 29] = changed[fix + 29] == '9' ? '8' : static_cast<char>(changed[fix + 29] + 1);
-    const LogAnalysis c = AnalyseLog(changed, DefaultPolar());
+    const LogAnalysis c = AnalyseLog(changed, {DefaultPolar()});
     ASSERT_EQ(c.flights.size(), 2u);
     EXPECT_EQ(a.flights[0].fingerprint, c.flights[0].fingerprint);
     EXPECT_NE(a.flights[1].fingerprint, c.flights[1].fingerprint);
@@ -373,7 +373,7 @@ TEST(Analysis, NapretThermalsAreTheCirclesSeenOnItsPlot) {
         {13, 15, 1, 103, 46.2223, 12.8182},
     };
     const UtcSeconds day = 1459641600; // 2016-04-03
-    const LogAnalysis a = AnalyseLog(ReadFile("napret.igc"), DefaultPolar());
+    const LogAnalysis a = AnalyseLog(ReadFile("napret.igc"), {DefaultPolar()});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     const Flight& flight = a.flights[0];
     ASSERT_EQ(flight.thermals.size(), std::size(seen));
