@@ -12,55 +12,77 @@ namespace flightlog {
 namespace {
 
 constexpr double kMetresPerDegree = 111195.0; // on the mean Earth radius
-constexpr double kMovingSpeed = 4.0;
-constexpr double kMinGroundSeconds = 60.0;
-constexpr double kMinFlightSeconds = 60.0;
-constexpr double kCirclingRate = 6.0;
-constexpr double kMinThermalSeconds = 45.0;
-constexpr double kLaunchClimb = 1.0;
-constexpr double kReleaseClimb = 0.2;
-constexpr double kLaunchStartSeconds = 60.0;
-constexpr double kMaxLaunchSeconds = 900.0;
 constexpr double kRadians = std::numbers::pi / 180.0;
 constexpr double kFullCircle = 2.0 * std::numbers::pi;
+constexpr double kG = 9.80665; // standard gravity, m/s²
 
-// Smoothing windows, half widths in seconds.
-constexpr double kSpeedHalfWindow = 5.0;       // ground speed and climb for take-off and landing
-constexpr double kTurnHalfWindow = 10.0;       // rate of turn: about half a circle either side
-constexpr double kClimbHalfWindow = 5.0;       // climb in straight flight
-constexpr double kLaunchHalfWindow = 12.5;     // climb on the launch
-constexpr double kVelocityHalfWindow = 3.0;    // ground velocity for the airspeed
-constexpr double kGroundClimb = 1.0;           // m/s: on the ground the altitude stays put
-constexpr double kMaxStraightInThermal = 15.0; // s of straight flight that do not end a thermal
-constexpr double kDefaultCircleSeconds = 25.0;
-constexpr double kWindWeight = 0.3; // of each new circle in the running wind estimate
+// Fixed windows that are no tuning: half widths in seconds.
+constexpr double kSpeedHalfWindow = 5.0;   // ground speed, for "moving" and the take-off run
+constexpr double kRestHalfWindow = 10.0;   // net displacement and climb, for "at rest"
+constexpr double kTurnHalfWindow = 10.0;   // rate of turn: about half a circle either side
+constexpr double kLaunchHalfWindow = 12.5; // climb on the launch
+constexpr double kMovingSpeed = 4.0;       // m/s along the track: faster has moved at all
+constexpr double kLiftOffBand = 2.0;       // m: the last point this near the ground is lift-off
 
-// A full circle flown in a thermal: over it the air carried the glider by wind x duration.
+// ---------------------------------------------------------------------------------------
+// Values handed from step to step. Index ranges are [first, end) into the track's points.
+
+// The track in a local frame: metres east and north, seconds from the first point.
+struct Kinematics {
+    std::vector<double> t, x, y, alt, path;
+};
+
+struct Span {
+    std::size_t first = 0, end = 0;
+};
+
+// A flight between lift-off and touch-down; `landed` when it ends on the ground (a stop, or
+// a slowing to a standstill), not where the log simply stops.
+struct FlightSpan {
+    std::size_t first = 0, end = 0;
+    bool landed = false;
+};
+
+// A full circle: over it the air carried the glider by wind x duration.
 struct Circle {
-    double end = 0.0; // time the circle closed, seconds from the log's first fix
+    double end = 0.0; // time the circle closed
     double duration = 0.0;
     double windX = 0.0; // m/s east
     double windY = 0.0; // m/s north
 };
 
+// A stretch of circling, with the circles closed in it.
 struct Phase {
-    std::size_t first = 0; // fix indices, inclusive
-    std::size_t last = 0;
-    std::size_t firstCircle = 0; // range in the circle list
-    std::size_t endCircle = 0;
+    std::size_t first = 0, last = 0; // inclusive
+    std::size_t firstCircle = 0, endCircle = 0;
+    bool traced = true; // false: found from a sparse log's slowness, no circle followed
 };
 
-// The per-fix arrays of one log, kept per thread so that they are grown once.
+struct Circling {
+    std::vector<Phase> phases;
+    std::vector<Circle> circles;
+};
+
+// Which points of a flight give air samples, and why the others do not.
+struct FreeFlight {
+    std::size_t launchEnd = 0;         // first point after the launch
+    std::size_t approachStart = 0;     // where the final approach starts
+    std::vector<unsigned char> engine; // per point of the flight: the engine ran (or just had)
+    double engineSeconds = 0.0;
+};
+
+// The per-point buffers of one log, kept per thread so that they are grown once.
 struct Scratch {
     Track track;
-    std::vector<double> t, x, y, alt, path, heading, air;
-    std::vector<unsigned char> moving, grounded;
-    std::vector<Circle> circles;
-    std::vector<Phase> phases;
+    Kinematics kin;
+    std::vector<double> heading, air, windX, windY, velocityX, velocityY;
+    std::vector<unsigned char> moving, rest;
+    Circling circling;
+    FreeFlight free;
 };
 
-// The fixes within a half width of time either side of fix i, restricted to [lo, hi), for
-// i rising; at least one neighbour on each side where there is one.
+// The points within a half width of time either side of point i, restricted to [lo, hi),
+// for i rising; at least one neighbour on each side where there is one.
 class Window {
 public:
     Window(const std::vector<double>& t, std::size_t lo, std::size_t hi)
@@ -82,7 +104,7 @@ private:
 };
 
 // atan2 to about 1e-5 rad, several times faster than the library's: the heading needs no
-// more, and it is taken at every fix.
+// more, and it is taken at every point.
 double FastAtan2(double y, double x) {
     const double ax = std::abs(x), ay = std::abs(y);
     const double big = std::max(ax, ay);
@@ -112,406 +134,638 @@ std::uint64_t Bits(double v) {
     return u;
 }
 
-class Analyser {
-public:
-    Analyser(Scratch& s, const Polar& polar) : s_(s), polar_(polar) {}
+// Paragliders and hang gliders: launched on foot, approach low. Their least sink lies far
+// below a glider's (about 30 km/h against 70 or more).
+bool SlowAircraft(const Polar& polar) {
+    return polar.minSinkSpeed() < 50.0;
+}
 
-    void run(LogAnalysis& out) {
-        prepare();
-        const std::size_t n = s_.track.points.size();
-        std::size_t begin = 0;
-        while (begin < n) {
-            std::size_t end = begin + 1;
-            while (end < n && !s_.track.points[end].newSegment)
-                ++end;
-            segment(begin, end, out);
-            begin = end;
+// ---------------------------------------------------------------------------------------
+// The steps, in the order AnalyseTrack runs them.
+
+void Prepare(const Track& track, Kinematics& k) {
+    const std::vector<TrackPoint>& points = track.points;
+    const std::size_t n = points.size();
+    for (auto* v : {&k.t, &k.x, &k.y, &k.alt, &k.path})
+        v->resize(n);
+    const UtcSeconds t0 = points.empty() ? 0 : points[0].time;
+    double cosLat = 1.0, cosLatAt = 1000.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TrackPoint& p = points[i];
+        k.t[i] = static_cast<double>(p.time - t0);
+        k.alt[i] = p.alt;
+        k.y[i] = p.lat * kMetresPerDegree;
+        if (std::abs(p.lat - cosLatAt) > 0.01) {
+            cosLatAt = p.lat;
+            cosLat = std::cos(p.lat * kRadians);
         }
+        if (i == 0) {
+            k.x[i] = 0.0;
+            k.path[i] = 0.0;
+            continue;
+        }
+        double dLon = p.lon - points[i - 1].lon;
+        if (dLon > 180.0) dLon -= 360.0;
+        if (dLon < -180.0) dLon += 360.0;
+        const double dx = dLon * kMetresPerDegree * cosLat;
+        const double dy = k.y[i] - k.y[i - 1];
+        k.x[i] = k.x[i - 1] + dx;
+        k.path[i] = k.path[i - 1] + std::sqrt(dx * dx + dy * dy);
+    }
+}
+
+// Stretches of track without gaps.
+std::vector<Span> Segments(const Track& track) {
+    std::vector<Span> out;
+    const std::size_t n = track.points.size();
+    std::size_t begin = 0;
+    while (begin < n) {
+        std::size_t end = begin + 1;
+        while (end < n && !track.points[end].newSegment)
+            ++end;
+        out.push_back({begin, end});
+        begin = end;
+    }
+    return out;
+}
+
+// The flights of a segment. The aircraft is on the ground where it rests (hardly moving, its
+// altitude steady, for a minute or more) and where it rolls at the height of its last rest:
+// taxiing, a car tow, a stop, the take-off and landing runs. A flight runs from the last point
+// at that height before the altitude leaves it to the first point back at the height of the
+// next rest. Slow flight is flight: a paraglider hovering into the wind is not at rest, its
+// altitude does not stay put.
+std::vector<FlightSpan> FindFlights(const Kinematics& k, Span seg, const AnalysisSettings& s,
+                                    std::vector<unsigned char>& moving,
+                                    std::vector<unsigned char>& rest, bool& everMoved) {
+    const std::vector<double>& t = k.t;
+    moving.resize(t.size());
+    rest.resize(t.size());
+    Window speedWindow(t, seg.first, seg.end), restWindow(t, seg.first, seg.end);
+    for (std::size_t i = seg.first; i < seg.end; ++i) {
+        std::size_t a, b;
+        speedWindow.at(i, kSpeedHalfWindow, a, b);
+        double dt = t[b] - t[a];
+        moving[i] = dt > 0.0 && (k.path[b] - k.path[a]) / dt > kMovingSpeed;
+        everMoved = everMoved || moving[i];
+        restWindow.at(i, kRestHalfWindow, a, b);
+        dt = t[b] - t[a];
+        const double dx = k.x[b] - k.x[a], dy = k.y[b] - k.y[a];
+        rest[i] = dt > 0.0 && dx * dx + dy * dy < (s.restSpeed * dt) * (s.restSpeed * dt) &&
+                  std::abs(k.alt[b] - k.alt[a]) < s.restClimb * dt;
+    }
+    // Rests long enough, their altitude within the spread a stop may wander.
+    struct Rest {
+        std::size_t first, end;
+        double alt;
+    };
+    std::vector<Rest> rests;
+    for (std::size_t i = seg.first; i < seg.end;) {
+        if (!rest[i]) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        double lo = k.alt[i], hi = k.alt[i], sum = 0.0;
+        while (j < seg.end && rest[j]) {
+            lo = std::min(lo, k.alt[j]);
+            hi = std::max(hi, k.alt[j]);
+            sum += k.alt[j];
+            ++j;
+        }
+        if (t[j - 1] - t[i] >= s.minStopSeconds && hi - lo <= s.restSpread)
+            rests.push_back({i, j, sum / static_cast<double>(j - i)});
+        i = j;
     }
 
-    bool everMoved() const { return everMoved_; }
-
-private:
-    void prepare() {
-        const std::vector<TrackPoint>& fixes = s_.track.points;
-        const std::size_t n = fixes.size();
-        for (auto* v : {&s_.t, &s_.x, &s_.y, &s_.alt, &s_.path, &s_.heading, &s_.air})
-            v->resize(n);
-        s_.moving.resize(n);
-        s_.grounded.resize(n);
-        const UtcSeconds t0 = fixes.empty() ? 0 : fixes[0].time;
-        double cosLat = 1.0, cosLatAt = 1000.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const TrackPoint& f = fixes[i];
-            s_.t[i] = static_cast<double>(f.time - t0);
-            s_.alt[i] = f.alt;
-            s_.y[i] = f.lat * kMetresPerDegree;
-            if (std::abs(f.lat - cosLatAt) > 0.01) {
-                cosLatAt = f.lat;
-                cosLat = std::cos(f.lat * kRadians);
-            }
-            if (i == 0) {
-                s_.x[i] = 0.0;
-                s_.path[i] = 0.0;
-                continue;
-            }
-            double dLon = f.lon - fixes[i - 1].lon;
-            if (dLon > 180.0) dLon -= 360.0;
-            if (dLon < -180.0) dLon += 360.0;
-            const double dx = dLon * kMetresPerDegree * cosLat;
-            const double dy = s_.y[i] - s_.y[i - 1];
-            s_.x[i] = s_.x[i - 1] + dx;
-            s_.path[i] = s_.path[i - 1] + std::sqrt(dx * dx + dy * dy);
-        }
-    }
-
-    // A stretch of track without gaps: the flights in it lie between stops on the ground.
-    void segment(std::size_t lo, std::size_t hi, LogAnalysis& out) {
-        const std::vector<double>& t = s_.t;
-        Window w(t, lo, hi);
-        for (std::size_t i = lo; i < hi; ++i) {
-            std::size_t a, b;
-            w.at(i, kSpeedHalfWindow, a, b);
-            const double dt = t[b] - t[a];
-            const double speed = dt > 0.0 ? (s_.path[b] - s_.path[a]) / dt : 0.0;
-            const double climb = dt > 0.0 ? (s_.alt[b] - s_.alt[a]) / dt : 0.0;
-            s_.moving[i] = speed > kMovingSpeed;
-            s_.grounded[i] = !s_.moving[i] && std::abs(climb) < kGroundClimb;
-            everMoved_ = everMoved_ || s_.moving[i];
-        }
-        // Stops on the ground of at least a minute separate flights; what lies between them
-        // is a flight from its first moving fix to its last.
-        std::size_t from = lo;
-        std::size_t i = lo;
-        while (i < hi) {
-            if (!s_.grounded[i]) {
-                ++i;
-                continue;
-            }
-            std::size_t j = i;
-            while (j < hi && s_.grounded[j])
-                ++j;
-            if (t[j - 1] - t[i] >= kMinGroundSeconds) {
-                between(from, i, out);
-                from = j;
-            }
-            i = j;
-        }
-        between(from, hi, out);
-    }
-
-    void between(std::size_t lo, std::size_t hi, LogAnalysis& out) {
-        std::size_t first = lo;
-        while (first < hi && !s_.moving[first])
-            ++first;
-        if (first >= hi) return;
-        std::size_t last = hi - 1;
-        while (last > first && !s_.moving[last])
-            --last;
-        if (s_.t[last] - s_.t[first] < kMinFlightSeconds) return;
-        Flight flight;
-        analyseFlight(first, last + 1, flight);
-        out.flights.push_back(std::move(flight));
-    }
-
-    void analyseFlight(std::size_t lo, std::size_t hi, Flight& flight) {
-        const std::vector<TrackPoint>& fixes = s_.track.points;
-        flight.takeoff = fixes[lo].time;
-        flight.landing = fixes[hi - 1].time;
-        headings(lo, hi);
-        findThermals(lo, hi, flight);
-        const std::size_t launched = launchEnd(lo, hi);
-        flight.launchEnd = fixes[launched].time;
-        airSpeeds(lo, hi, flight);
-        samples(launched, hi, flight);
-
-        // One multiply in the chain per fix; the products of the fields run side by side.
-        std::uint64_t h = Mix(hi - lo);
-        for (std::size_t i = lo; i < hi; ++i) {
-            const TrackPoint& f = fixes[i];
-            const std::uint64_t alts = Bits(f.alt);
-            const std::uint64_t w = static_cast<std::uint64_t>(f.time) * 0x9e3779b97f4a7c15ULL ^
-                                    Bits(f.lat) * 0xc2b2ae3d27d4eb4fULL ^
-                                    Bits(f.lon) * 0x165667b19e3779f9ULL ^
-                                    alts * 0xd6e8feb86659fd93ULL;
-            h = ((h << 23 | h >> 41) ^ w) * 0xff51afd7ed558ccdULL;
-        }
-        h = Mix(h);
-        flight.fingerprint = h;
-    }
-
-    // The direction of the track, unwrapped so that circling adds up 2 pi per turn. Standing
-    // still (or creeping, where the heading is noise) keeps the last heading.
-    void headings(std::size_t lo, std::size_t hi) {
-        std::vector<double>& h = s_.heading;
-        h[lo] = 0.0;
-        bool known = false;
-        double last = 0.0;
-        for (std::size_t i = lo + 1; i < hi; ++i) {
-            const double dx = s_.x[i] - s_.x[i - 1];
-            const double dy = s_.y[i] - s_.y[i - 1];
-            const double dt = s_.t[i] - s_.t[i - 1];
-            h[i] = h[i - 1];
-            if (dx * dx + dy * dy < 4.0 * dt * dt) continue; // under 2 m/s
-            const double bearing = FastAtan2(dx, dy);
-            if (known) {
-                double d = bearing - last;
-                if (d > std::numbers::pi) d -= kFullCircle;
-                if (d < -std::numbers::pi) d += kFullCircle;
-                h[i] += d;
-            }
-            known = true;
-            last = bearing;
-        }
-    }
-
-    void findThermals(std::size_t lo, std::size_t hi, Flight& flight) {
-        const std::vector<double>& t = s_.t;
-        const std::vector<double>& h = s_.heading;
-        s_.circles.clear();
-        s_.phases.clear();
-        Window w(t, lo, hi);
-        const double threshold = kCirclingRate * kRadians;
-        bool open = false;
-        std::size_t first = 0, last = 0;
-        // A thermal turns through at least one full circle: the heading spans 2 pi (in
-        // either direction, or both when the pilot reverses); S-turns and weaving never do.
-        auto close = [&] {
-            // The smoothing widens the phase by a few seconds either way; its ends are where
-            // the track itself turns.
-            auto turning = [&](std::size_t i) {
-                const std::size_t a = i > lo ? i - 1 : i, b = i + 1 < hi ? i + 1 : i;
-                return t[b] > t[a] && std::abs(h[b] - h[a]) >= threshold * (t[b] - t[a]);
-            };
-            while (first < last && !turning(first))
+    std::vector<FlightSpan> out;
+    auto flightBetween = [&](const Rest* before, const Rest* after, std::size_t lo,
+                             std::size_t hi) {
+        if (lo >= hi) return;
+        std::size_t first = lo, last = hi - 1;
+        if (before) {
+            std::size_t exit = lo;
+            while (exit < hi && std::abs(k.alt[exit] - before->alt) <= s.groundBand)
+                ++exit;
+            if (exit == hi) return; // it never left the ground
+            first = exit;
+            while (first > lo && std::abs(k.alt[first] - before->alt) > kLiftOffBand)
+                --first;
+        } else {
+            while (first < hi && !moving[first])
                 ++first;
-            while (last > first && !turning(last))
+            if (first >= hi) return;
+        }
+        bool landed = after != nullptr;
+        if (after) {
+            std::size_t exit = hi - 1;
+            while (exit > first && std::abs(k.alt[exit] - after->alt) <= s.groundBand)
+                --exit;
+            if (exit == first) return;
+            last = exit;
+            while (last + 1 < hi && std::abs(k.alt[last] - after->alt) > kLiftOffBand)
+                ++last;
+        } else {
+            while (last > first && !moving[last])
                 --last;
-            if (t[last] - t[first] < kMinThermalSeconds) return;
-            const auto [lowest, highest] =
-                std::minmax_element(h.begin() + static_cast<std::ptrdiff_t>(first),
-                                    h.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-            if (*highest - *lowest >= kFullCircle) s_.phases.push_back({first, last, 0, 0});
-        };
-        for (std::size_t i = lo; i < hi; ++i) {
+            landed = last + 1 < hi; // it came to a standstill before the log ended
+        }
+        if (last <= first || t[last] - t[first] < s.minFlightSeconds) return;
+        out.push_back({first, last + 1, landed});
+    };
+    const Rest* previous = nullptr;
+    std::size_t from = seg.first;
+    for (const Rest& r : rests) {
+        flightBetween(previous, &r, from, r.first);
+        previous = &r;
+        from = r.end;
+    }
+    flightBetween(previous, nullptr, from, seg.end);
+    return out;
+}
+
+// The direction of the track, unwrapped so that circling adds up 2 pi per turn. Standing
+// still (or creeping, where the heading is noise) keeps the last heading.
+void Headings(const Kinematics& k, FlightSpan f, std::vector<double>& h) {
+    h.resize(k.t.size());
+    h[f.first] = 0.0;
+    bool known = false;
+    double last = 0.0;
+    for (std::size_t i = f.first + 1; i < f.end; ++i) {
+        const double dx = k.x[i] - k.x[i - 1];
+        const double dy = k.y[i] - k.y[i - 1];
+        const double dt = k.t[i] - k.t[i - 1];
+        h[i] = h[i - 1];
+        if (dx * dx + dy * dy < 4.0 * dt * dt) continue; // under 2 m/s
+        const double bearing = FastAtan2(dx, dy);
+        if (known) {
+            double d = bearing - last;
+            if (d > std::numbers::pi) d -= kFullCircle;
+            if (d < -std::numbers::pi) d += kFullCircle;
+            h[i] += d;
+        }
+        known = true;
+        last = bearing;
+    }
+}
+
+// Typical time between points of a flight: the median of the intervals.
+double TypicalInterval(const Kinematics& k, FlightSpan f) {
+    std::vector<double> d;
+    d.reserve(std::min<std::size_t>(f.end - f.first, 4096));
+    const std::size_t stride = std::max<std::size_t>(1, (f.end - f.first) / 4096);
+    for (std::size_t i = f.first + 1; i < f.end; i += stride)
+        d.push_back(k.t[i] - k.t[i - 1]);
+    if (d.empty()) return 1.0;
+    std::nth_element(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2), d.end());
+    return d[d.size() / 2];
+}
+
+// Full circles in a circling phase: where the heading has turned by 2 pi the air velocity
+// of the glider is what it was, so the ground track has moved by the wind alone.
+void FindCircles(const Kinematics& k, const std::vector<double>& h, const Phase& p,
+                 std::vector<Circle>& circles) {
+    const std::vector<double>& t = k.t;
+    double startT = t[p.first], startX = k.x[p.first], startY = k.y[p.first];
+    double startH = h[p.first];
+    double direction = 0.0; // not known until the heading has turned a little
+    for (std::size_t i = p.first + 1; i <= p.last; ++i) {
+        const double turned = h[i] - startH;
+        if (direction == 0.0) {
+            if (std::abs(turned) > 0.5) direction = turned > 0.0 ? 1.0 : -1.0;
+            continue;
+        }
+        if (turned * direction < 0.0) {
+            // The pilot reversed: what was flown is no closed circle; start again here.
+            startT = t[i];
+            startX = k.x[i];
+            startY = k.y[i];
+            startH = h[i];
+            direction = 0.0;
+            continue;
+        }
+        if (turned * direction < kFullCircle) continue;
+        // Between point i - 1 and point i the heading passed a full turn: interpolate.
+        const double target = startH + direction * kFullCircle;
+        const double span = h[i] - h[i - 1];
+        const double f = span != 0.0 ? std::clamp((target - h[i - 1]) / span, 0.0, 1.0) : 1.0;
+        const double endT = t[i - 1] + f * (t[i] - t[i - 1]);
+        const double endX = k.x[i - 1] + f * (k.x[i] - k.x[i - 1]);
+        const double endY = k.y[i - 1] + f * (k.y[i] - k.y[i - 1]);
+        const double duration = endT - startT;
+        if (duration >= 8.0 && duration <= 90.0) {
+            const double wx = (endX - startX) / duration, wy = (endY - startY) / duration;
+            if (wx * wx + wy * wy < 30.0 * 30.0) circles.push_back({endT, duration, wx, wy});
+        }
+        startT = endT;
+        startX = endX;
+        startY = endY;
+        startH = target;
+    }
+}
+
+// Circling: where the heading turns steadily for at least one full circle. S-turns and
+// weaving never add up to a circle. In a log whose points lie too far apart to follow a
+// circle, circling shows only as a crawl over the ground far below any flying speed.
+void FindCircling(const Kinematics& k, const std::vector<double>& h, FlightSpan f,
+                  const Polar& polar, const AnalysisSettings& s, Circling& out) {
+    const std::vector<double>& t = k.t;
+    out.phases.clear();
+    out.circles.clear();
+    const std::size_t lo = f.first, hi = f.end;
+    const bool sparse = TypicalInterval(k, f) > s.sparseInterval;
+    const double threshold = s.circlingRate * kRadians;
+    const double crawl = s.sparseCrawlFraction * polar.minSinkSpeed() / 3.6;
+    auto turning = [&](std::size_t i) {
+        const std::size_t a = i > lo ? i - 1 : i, b = i + 1 < hi ? i + 1 : i;
+        if (!(t[b] > t[a])) return false;
+        if (sparse) return std::hypot(k.x[b] - k.x[a], k.y[b] - k.y[a]) < crawl * (t[b] - t[a]);
+        return std::abs(h[b] - h[a]) >= threshold * (t[b] - t[a]);
+    };
+    bool open = false;
+    std::size_t first = 0, last = 0;
+    auto close = [&] {
+        // The smoothing widens the phase by a few seconds either way; its ends are where the
+        // track itself turns.
+        while (first < last && !turning(first))
+            ++first;
+        while (last > first && !turning(last))
+            --last;
+        if (t[last] - t[first] < s.minThermalSeconds) return;
+        if (sparse) {
+            out.phases.push_back({first, last, 0, 0, false});
+            return;
+        }
+        const auto [lowest, highest] =
+            std::minmax_element(h.begin() + static_cast<std::ptrdiff_t>(first),
+                                h.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        if (*highest - *lowest >= kFullCircle) out.phases.push_back({first, last, 0, 0, true});
+    };
+    Window w(t, lo, hi);
+    for (std::size_t i = lo; i < hi; ++i) {
+        bool circling;
+        if (sparse) {
+            circling = turning(i);
+        } else {
             std::size_t a, b;
             w.at(i, kTurnHalfWindow, a, b);
             const double dt = t[b] - t[a];
-            const bool circling = dt > 0.0 && std::abs(h[b] - h[a]) >= threshold * dt;
-            if (!circling) continue;
-            if (open && t[i] - t[last] <= kMaxStraightInThermal) {
-                last = i;
-                continue;
-            }
-            if (open) close();
-            open = true;
-            first = last = i;
+            circling = dt > 0.0 && std::abs(h[b] - h[a]) >= threshold * dt;
+        }
+        if (!circling) continue;
+        if (open && t[i] - t[last] <= s.maxStraightInThermal) {
+            last = i;
+            continue;
         }
         if (open) close();
+        open = true;
+        first = last = i;
+    }
+    if (open) close();
+    for (Phase& p : out.phases) {
+        p.firstCircle = out.circles.size();
+        if (p.traced) FindCircles(k, h, p, out.circles);
+        p.endCircle = out.circles.size();
+    }
+}
 
-        const std::vector<TrackPoint>& fixes = s_.track.points;
-        for (Phase& p : s_.phases) {
-            p.firstCircle = s_.circles.size();
-            findCircles(p);
-            p.endCircle = s_.circles.size();
-            Thermal th;
-            th.start = fixes[p.first].time;
-            th.end = fixes[p.last].time;
-            th.gain = s_.alt[p.last] - s_.alt[p.first];
-            th.climb = th.gain / (t[p.last] - t[p.first]);
-            // The centre over whole circles, so that a part circle at either end does not pull
-            // it aside; over the whole phase where no circle closed.
-            std::size_t c0 = p.first, c1 = p.last;
-            if (p.endCircle > p.firstCircle) {
-                const double tStart =
-                    s_.circles[p.firstCircle].end - s_.circles[p.firstCircle].duration;
-                const double tEnd = s_.circles[p.endCircle - 1].end;
-                while (c0 < p.last && t[c0] < tStart)
-                    ++c0;
-                while (c1 > c0 && t[c1] > tEnd)
-                    --c1;
-            }
-            double lat = 0.0, lon = 0.0;
-            for (std::size_t i = c0; i <= c1; ++i) {
-                lat += fixes[i].lat;
-                lon += fixes[i].lon - fixes[c0].lon;
-            }
-            const double count = static_cast<double>(c1 - c0 + 1);
-            th.lat = lat / count;
-            th.lon = fixes[c0].lon + lon / count;
-            if (th.lon > 180.0) th.lon -= 360.0;
-            if (th.lon < -180.0) th.lon += 360.0;
-            flight.thermals.push_back(th);
-        }
-        double wx = 0.0, wy = 0.0;
-        for (const Circle& c : s_.circles) {
-            wx += c.windX;
-            wy += c.windY;
-        }
-        flight.windCircles = static_cast<int>(s_.circles.size());
-        if (!s_.circles.empty()) {
-            flight.windEast = wx / static_cast<double>(s_.circles.size());
-            flight.windNorth = wy / static_cast<double>(s_.circles.size());
+// Mean circle period of a phase, or the default where none closed.
+double Period(const Circling& c, const Phase& p, const AnalysisSettings& s) {
+    if (p.endCircle == p.firstCircle) return s.defaultCircleSeconds;
+    double sum = 0.0;
+    for (std::size_t i = p.firstCircle; i < p.endCircle; ++i)
+        sum += c.circles[i].duration;
+    return std::clamp(sum / static_cast<double>(p.endCircle - p.firstCircle), 10.0, 90.0);
+}
+
+// The first point after the launch; f.first when there was none. A tow, a winch or an
+// engine lifts a glider from its take-off run: taken as air, that climb would read as a
+// strong thermal along every tow path. A launch starts with a climb soon after lift-off
+// and ends once that climb falls away (released, the top of the winch, the engine off) or
+// at the first tight circles: a thermal. The wide circles of a tug are still the tow.
+// Paragliders and hang gliders launch on foot from hills: a climb after their take-off is
+// ridge or thermal lift, and no launch is looked for.
+std::size_t LaunchEnd(const Kinematics& k, FlightSpan f, const Circling& c, const Polar& polar,
+                      const AnalysisSettings& s) {
+    if (SlowAircraft(polar)) return f.first;
+    const std::vector<double>& t = k.t;
+    std::size_t circling = f.end - 1;
+    for (const Phase& p : c.phases) {
+        if (p.traced && Period(c, p, s) > s.launchTurnPeriod) continue; // a tug's turns
+        circling = p.first;
+        break;
+    }
+    Window w(t, f.first, f.end);
+    bool climbed = false;
+    for (std::size_t i = f.first; i < circling; ++i) {
+        std::size_t a, b;
+        w.at(i, kLaunchHalfWindow, a, b);
+        const double dt = t[b] - t[a];
+        const double climb = dt > 0.0 ? (k.alt[b] - k.alt[a]) / dt : 0.0;
+        if (climbed) {
+            if (climb >= s.releaseClimb && t[i] - t[f.first] < s.maxLaunchSeconds) continue;
+            // The air is smoothed over a few seconds: none of them may reach back into the
+            // launch.
+            const double after = t[i] + s.straightHalfWindow;
+            while (i < circling && t[i] < after)
+                ++i;
+            return i;
+        } else if (climb >= s.launchClimb) {
+            climbed = true;
+        } else if (t[i] - t[f.first] > s.launchStartSeconds) {
+            return f.first;
         }
     }
+    return climbed ? circling : f.first;
+}
 
-    // Full circles in a circling phase: where the heading has turned by 2 pi the air velocity
-    // of the glider is what it was, so the ground track has moved by the wind alone.
-    void findCircles(const Phase& p) {
-        const std::vector<double>& t = s_.t;
-        const std::vector<double>& h = s_.heading;
-        double startT = t[p.first], startX = s_.x[p.first], startY = s_.y[p.first];
-        double startH = h[p.first];
-        double direction = 0.0; // not known until the heading has turned a little
-        for (std::size_t i = p.first + 1; i <= p.last; ++i) {
-            const double turned = h[i] - startH;
-            if (direction == 0.0) {
-                if (std::abs(turned) > 0.5) direction = turned > 0.0 ? 1.0 : -1.0;
-                continue;
-            }
-            if (turned * direction < 0.0) {
-                // The pilot reversed: what was flown is no closed circle; start again here.
-                startT = t[i];
-                startX = s_.x[i];
-                startY = s_.y[i];
-                startH = h[i];
-                direction = 0.0;
-                continue;
-            }
-            if (turned * direction < kFullCircle) continue;
-            // Between fix i - 1 and fix i the heading passed a full turn: interpolate.
-            const double target = startH + direction * kFullCircle;
-            const double span = h[i] - h[i - 1];
-            const double f = span != 0.0 ? std::clamp((target - h[i - 1]) / span, 0.0, 1.0) : 1.0;
-            const double endT = t[i - 1] + f * (t[i] - t[i - 1]);
-            const double endX = s_.x[i - 1] + f * (s_.x[i] - s_.x[i - 1]);
-            const double endY = s_.y[i - 1] + f * (s_.y[i] - s_.y[i - 1]);
-            const double duration = endT - startT;
-            if (duration >= 8.0 && duration <= 90.0) {
-                const double wx = (endX - startX) / duration, wy = (endY - startY) / duration;
-                if (wx * wx + wy * wy < 30.0 * 30.0) s_.circles.push_back({endT, duration, wx, wy});
-            }
-            startT = endT;
-            startX = endX;
-            startY = endY;
-            startH = target;
+// Where the engine ran: its sensor above both a fixed level and the quiet level of the
+// flight (the tenth percentile: gliding is most of any flight). The run, the smoothing
+// window before it and the half minute after it, while the propeller stops and folds, give
+// no air.
+void EngineRuns(const Track& track, const Kinematics& k, FlightSpan f, const AnalysisSettings& s,
+                FreeFlight& out) {
+    out.engine.assign(f.end - f.first, 0);
+    out.engineSeconds = 0.0;
+    if (!track.engineSensor) return;
+    const std::vector<TrackPoint>& pts = track.points;
+    auto quiet = [&](auto field) {
+        std::vector<int> v;
+        for (std::size_t i = f.first; i < f.end; ++i)
+            if (pts[i].*field >= 0) v.push_back(pts[i].*field);
+        if (v.empty()) return -1;
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 10),
+                         v.end());
+        return v[v.size() / 10];
+    };
+    const int quietNoise = quiet(&TrackPoint::engineNoise);
+    const int quietPower = quiet(&TrackPoint::enginePower);
+    auto running = [&](const TrackPoint& p) {
+        return (quietNoise >= 0 &&
+                p.engineNoise >= std::max(s.engineNoise, quietNoise + s.engineRise)) ||
+               (quietPower >= 0 &&
+                p.enginePower >= std::max(s.engineNoise, quietPower + s.engineRise));
+    };
+    const std::vector<double>& t = k.t;
+    std::size_t i = f.first;
+    while (i < f.end) {
+        if (!running(pts[i])) {
+            ++i;
+            continue;
         }
+        std::size_t j = i;
+        while (j < f.end && running(pts[j]))
+            ++j;
+        std::size_t a = i, b = j;
+        while (a > f.first && t[a - 1] >= t[i] - s.straightHalfWindow)
+            --a;
+        while (b < f.end && t[b] <= t[j - 1] + s.engineAfterSeconds)
+            ++b;
+        for (std::size_t m = a; m < b; ++m)
+            out.engine[m - f.first] = 1;
+        i = j;
     }
+    for (std::size_t m = f.first + 1; m < f.end; ++m)
+        if (out.engine[m - f.first] || out.engine[m - 1 - f.first])
+            out.engineSeconds += t[m] - t[m - 1];
+}
 
-    // The fix where the launch ends, lo when there was none. A tow, a winch or an engine lifts
-    // the glider straight up from the take-off: taken as air, that climb would read as a
-    // strong thermal along every tow path. The launch ends at the first circling (a launch
-    // never circles; thermals are never looked for inside it), or once the climb, having
-    // been strong, falls away: released, or the top of the winch. A glider that does not
-    // climb soon after take-off glided away from a hill: no launch. Circling right after
-    // take-off is a thermal, not a launch.
-    std::size_t launchEnd(std::size_t lo, std::size_t hi) {
-        const std::vector<double>& t = s_.t;
-        const std::size_t circling = s_.phases.empty() ? hi - 1 : s_.phases.front().first;
-        Window w(t, lo, hi);
-        bool climbed = false;
-        for (std::size_t i = lo; i < circling; ++i) {
+// The point where the final approach starts: from the last time the aircraft was at approach
+// height above the place it landed, whatever the pilot flew from there (a circuit, the
+// airbrakes, a slow final) is no measure of the air; at most the last few minutes, so that a
+// flight that never rose that high keeps the rest. A log that ends in the air has none.
+std::size_t ApproachStart(const Kinematics& k, FlightSpan f, const Polar& polar,
+                          const AnalysisSettings& s) {
+    if (!f.landed) return f.end - 1;
+    const double height = SlowAircraft(polar) ? s.slowApproachHeight : s.approachHeight;
+    const double ground = k.alt[f.end - 1];
+    const double earliest = k.t[f.end - 1] - s.maxApproachSeconds;
+    std::size_t i = f.end - 1;
+    while (i > f.first && k.alt[i] < ground + height && k.t[i - 1] >= earliest)
+        --i;
+    return i;
+}
+
+// The wind at each point: before the first circle closes, the mean of all the flight's
+// circles; after, a running mean that follows the circles as they come. Zero where the
+// flight has none.
+void WindAlongTrack(const Kinematics& k, FlightSpan f, const Circling& c, const AnalysisSettings& s,
+                    Flight& flight, std::vector<double>& wx, std::vector<double>& wy) {
+    wx.resize(k.t.size());
+    wy.resize(k.t.size());
+    double meanX = 0.0, meanY = 0.0;
+    for (const Circle& circle : c.circles) {
+        meanX += circle.windX;
+        meanY += circle.windY;
+    }
+    flight.windCircles = static_cast<int>(c.circles.size());
+    if (!c.circles.empty()) {
+        meanX /= static_cast<double>(c.circles.size());
+        meanY /= static_cast<double>(c.circles.size());
+    }
+    flight.windEast = meanX;
+    flight.windNorth = meanY;
+    double x = meanX, y = meanY;
+    bool running = false;
+    std::size_t next = 0;
+    for (std::size_t i = f.first; i < f.end; ++i) {
+        while (next < c.circles.size() && c.circles[next].end <= k.t[i]) {
+            const Circle& circle = c.circles[next++];
+            if (running) {
+                x += s.windWeight * (circle.windX - x);
+                y += s.windWeight * (circle.windY - y);
+            } else {
+                x = circle.windX;
+                y = circle.windY;
+                running = true;
+            }
+        }
+        wx[i] = x;
+        wy[i] = y;
+    }
+}
+
+// The vertical speed of the air at each point: the rise of the glider's total-energy height
+// h + V²/2g (V its airspeed: the ground velocity less the wind) plus its sink at that
+// airspeed and bank. A pull-up trades speed for height and the air did nothing; in a turn the
+// glider sinks faster, the more the steeper it banks (as 1 / cos^1.5 of the bank, tan bank =
+// V x rate of turn / g). In straight flight both are taken over a few seconds, in circling
+// over a whole circle, so that a wind estimate a little off averages out around it.
+void AirAlongTrack(const Kinematics& k, const std::vector<double>& h, FlightSpan f,
+                   const Circling& c, const std::vector<double>& wx, const std::vector<double>& wy,
+                   const Polar& polar, const AnalysisSettings& s, Scratch& sc) {
+    const std::vector<double>& t = k.t;
+    sc.air.resize(t.size());
+    std::vector<double>& vx = sc.velocityX; // over the ground
+    std::vector<double>& vy = sc.velocityY;
+    vx.resize(t.size());
+    vy.resize(t.size());
+    Window v(t, f.first, f.end);
+    for (std::size_t i = f.first; i < f.end; ++i) {
+        std::size_t a, b;
+        v.at(i, s.velocityHalfWindow, a, b);
+        const double dt = t[b] - t[a];
+        vx[i] = dt > 0.0 ? (k.x[b] - k.x[a]) / dt : 0.0;
+        vy[i] = dt > 0.0 ? (k.y[b] - k.y[a]) / dt : 0.0;
+    }
+    const double maxTan = std::tan(s.maxBankDegrees * kRadians);
+    // Air at point i from the points a and b about it.
+    auto air = [&](std::size_t i, std::size_t a, std::size_t b, double sparseRate) {
+        const double dt = t[b] - t[a];
+        if (!(dt > 0.0)) return 0.0;
+        const double ax = vx[a] - wx[i], ay = vy[a] - wy[i];
+        const double bx = vx[b] - wx[i], by = vy[b] - wy[i];
+        const double va2 = ax * ax + ay * ay, vb2 = bx * bx + by * by;
+        const double energy = (k.alt[b] - k.alt[a]) + (vb2 - va2) / (2.0 * kG);
+        const double vMean = 0.5 * (std::sqrt(va2) + std::sqrt(vb2));
+        const double rate = sparseRate > 0.0 ? sparseRate : std::abs(h[b] - h[a]) / dt;
+        const double tanBank = std::min(vMean * rate / kG, maxTan);
+        const double cosBank = 1.0 / std::sqrt(1.0 + tanBank * tanBank);
+        return energy / dt + polar.sinkAt(3.6 * vMean) / std::pow(cosBank, 1.5);
+    };
+    Window w(t, f.first, f.end);
+    for (std::size_t i = f.first; i < f.end; ++i) {
+        std::size_t a, b;
+        w.at(i, s.straightHalfWindow, a, b);
+        sc.air[i] = air(i, a, b, 0.0);
+    }
+    for (const Phase& p : c.phases) {
+        const double period = Period(c, p, s);
+        // A sparse log's circles are not seen: flown at least sink speed at the usual bank.
+        const double sparseRate =
+            p.traced ? 0.0
+                     : kG * std::tan(s.sparseBankDegrees * kRadians) / (polar.minSinkSpeed() / 3.6);
+        Window tw(t, p.first, p.last + 1);
+        for (std::size_t i = p.first; i <= p.last; ++i) {
             std::size_t a, b;
-            w.at(i, kLaunchHalfWindow, a, b);
-            const double dt = t[b] - t[a];
-            const double climb = dt > 0.0 ? (s_.alt[b] - s_.alt[a]) / dt : 0.0;
-            if (climbed) {
-                if (climb >= kReleaseClimb && t[i] - t[lo] < kMaxLaunchSeconds) continue;
-                // The climb of the air is smoothed over a few seconds: none of them may
-                // reach back into the launch.
-                const double after = t[i] + kClimbHalfWindow;
-                while (i < circling && t[i] < after)
-                    ++i;
-                return i;
-            } else if (climb >= kLaunchClimb) {
-                climbed = true;
-            } else if (t[i] - t[lo] > kLaunchStartSeconds) {
-                return lo;
-            }
-        }
-        return climbed ? circling : lo;
-    }
-
-    // The vertical speed of the air at each fix: in straight flight the climb plus the sink
-    // at the airspeed, in a thermal the climb over about one circle.
-    void airSpeeds(std::size_t lo, std::size_t hi, Flight& flight) {
-        (void)flight;
-        const std::vector<double>& t = s_.t;
-        std::vector<double>& air = s_.air;
-        Window w(t, lo, hi);
-        Window v(t, lo, hi);
-        // The polar held in locals: the stores into `air` could otherwise alias it.
-        const double pa = polar_.a, pb = polar_.b, pc = polar_.c;
-        const double lowest = std::max(polar_.minSinkSpeed(), 0.0), highest = 1.5 * polar_.speed[2];
-        std::size_t nextCircle = 0;
-        bool windKnown = false;
-        double windX = 0.0, windY = 0.0;
-        for (std::size_t i = lo; i < hi; ++i) {
-            while (nextCircle < s_.circles.size() && s_.circles[nextCircle].end <= t[i]) {
-                const Circle& c = s_.circles[nextCircle++];
-                if (windKnown) {
-                    windX += kWindWeight * (c.windX - windX);
-                    windY += kWindWeight * (c.windY - windY);
-                } else {
-                    windX = c.windX;
-                    windY = c.windY;
-                    windKnown = true;
-                }
-            }
-            std::size_t a, b;
-            w.at(i, kClimbHalfWindow, a, b);
-            double dt = t[b] - t[a];
-            const double climb = dt > 0.0 ? (s_.alt[b] - s_.alt[a]) / dt : 0.0;
-            v.at(i, kVelocityHalfWindow, a, b);
-            dt = t[b] - t[a];
-            double vx = dt > 0.0 ? (s_.x[b] - s_.x[a]) / dt : 0.0;
-            double vy = dt > 0.0 ? (s_.y[b] - s_.y[a]) / dt : 0.0;
-            vx -= windX;
-            vy -= windY;
-            // As Polar::sinkAt does.
-            const double kmh = std::clamp(3.6 * std::sqrt(vx * vx + vy * vy), lowest, highest);
-            air[i] = climb + (pa * kmh + pb) * kmh + pc;
-        }
-        for (const Phase& p : s_.phases) {
-            double period = kDefaultCircleSeconds;
-            if (p.endCircle > p.firstCircle) {
-                double sum = 0.0;
-                for (std::size_t c = p.firstCircle; c < p.endCircle; ++c)
-                    sum += s_.circles[c].duration;
-                period =
-                    std::clamp(sum / static_cast<double>(p.endCircle - p.firstCircle), 10.0, 60.0);
-            }
-            Window tw(t, p.first, p.last + 1);
-            for (std::size_t i = p.first; i <= p.last; ++i) {
-                std::size_t a, b;
-                tw.at(i, period / 2.0, a, b);
+            tw.at(i, period / 2.0, a, b);
+            if (p.traced) {
+                sc.air[i] = air(i, a, b, 0.0);
+            } else {
+                // The speed along a sparse track is no airspeed: least sink, banked.
                 const double dt = t[b] - t[a];
-                air[i] = dt > 0.0 ? (s_.alt[b] - s_.alt[a]) / dt : 0.0;
+                const double tanBank =
+                    std::min(polar.minSinkSpeed() / 3.6 * sparseRate / kG, maxTan);
+                const double cosBank = 1.0 / std::sqrt(1.0 + tanBank * tanBank);
+                sc.air[i] = (dt > 0.0 ? (k.alt[b] - k.alt[a]) / dt : 0.0) +
+                            polar.sinkAt(polar.minSinkSpeed()) / std::pow(cosBank, 1.5);
             }
         }
     }
+}
 
-    // One sample per fix interval, at its middle, with the mean of the two ends.
-    void samples(std::size_t lo, std::size_t hi, Flight& flight) {
-        const std::vector<TrackPoint>& fixes = s_.track.points;
-        flight.air.reserve(hi - lo);
-        for (std::size_t i = lo + 1; i < hi; ++i) {
-            const TrackPoint& p = fixes[i - 1];
-            const TrackPoint& f = fixes[i];
-            AirSample& sample = flight.air.emplace_back(); // filled in place, as fixes are
-            sample.lat = 0.5 * (p.lat + f.lat);
-            sample.lon = std::abs(f.lon - p.lon) > 180.0 ? f.lon : 0.5 * (p.lon + f.lon);
-            sample.seconds = s_.t[i] - s_.t[i - 1];
-            sample.airVz = 0.5 * (s_.air[i - 1] + s_.air[i]);
+void Thermals(const Track& track, const Kinematics& k, const Circling& c, const FreeFlight& free,
+              FlightSpan f, Flight& flight) {
+    const std::vector<TrackPoint>& pts = track.points;
+    const std::vector<double>& t = k.t;
+    for (const Phase& p : c.phases) {
+        // Circles of the launch or under engine are no thermal.
+        if (p.first < free.launchEnd || p.first > free.approachStart) continue;
+        std::size_t engine = 0;
+        for (std::size_t i = p.first; i <= p.last; ++i)
+            engine += free.engine[i - f.first];
+        if (2 * engine > p.last - p.first + 1) continue;
+        Thermal th;
+        th.start = pts[p.first].time;
+        th.end = pts[p.last].time;
+        th.gain = k.alt[p.last] - k.alt[p.first];
+        th.climb = th.gain / (t[p.last] - t[p.first]);
+        // The centre over whole circles, so that a part circle at either end does not pull
+        // it aside; over the whole phase where no circle closed.
+        std::size_t c0 = p.first, c1 = p.last;
+        if (p.endCircle > p.firstCircle) {
+            const double tStart = c.circles[p.firstCircle].end - c.circles[p.firstCircle].duration;
+            const double tEnd = c.circles[p.endCircle - 1].end;
+            while (c0 < p.last && t[c0] < tStart)
+                ++c0;
+            while (c1 > c0 && t[c1] > tEnd)
+                --c1;
+        }
+        double lat = 0.0, lon = 0.0;
+        for (std::size_t i = c0; i <= c1; ++i) {
+            lat += pts[i].lat;
+            lon += pts[i].lon - pts[c0].lon;
+        }
+        const double count = static_cast<double>(c1 - c0 + 1);
+        th.lat = lat / count;
+        th.lon = pts[c0].lon + lon / count;
+        if (th.lon > 180.0) th.lon -= 360.0;
+        if (th.lon < -180.0) th.lon += 360.0;
+        flight.thermals.push_back(th);
+    }
+}
+
+// One sample per interval of free flight, at its middle, with the mean of the two ends.
+void Samples(const Track& track, const Kinematics& k, const std::vector<double>& air,
+             const FreeFlight& free, FlightSpan f, Flight& flight) {
+    const std::vector<TrackPoint>& pts = track.points;
+    flight.air.reserve(free.approachStart > free.launchEnd ? free.approachStart - free.launchEnd
+                                                           : 0);
+    for (std::size_t i = free.launchEnd + 1; i <= free.approachStart; ++i) {
+        if (free.engine[i - f.first] || free.engine[i - 1 - f.first]) continue;
+        const TrackPoint& p = pts[i - 1];
+        const TrackPoint& q = pts[i];
+        AirSample& sample = flight.air.emplace_back(); // filled in place, as points are
+        sample.lat = 0.5 * (p.lat + q.lat);
+        sample.lon = std::abs(q.lon - p.lon) > 180.0 ? q.lon : 0.5 * (p.lon + q.lon);
+        sample.seconds = k.t[i] - k.t[i - 1];
+        sample.airVz = 0.5 * (air[i - 1] + air[i]);
+    }
+}
+
+// Identifies the flight whatever the log's file name: one multiply in the chain per point;
+// the products of the fields run side by side.
+std::uint64_t Fingerprint(const Track& track, FlightSpan f) {
+    std::uint64_t h = Mix(f.end - f.first);
+    for (std::size_t i = f.first; i < f.end; ++i) {
+        const TrackPoint& p = track.points[i];
+        const std::uint64_t w = static_cast<std::uint64_t>(p.time) * 0x9e3779b97f4a7c15ULL ^
+                                Bits(p.lat) * 0xc2b2ae3d27d4eb4fULL ^
+                                Bits(p.lon) * 0x165667b19e3779f9ULL ^
+                                Bits(p.alt) * 0xd6e8feb86659fd93ULL;
+        h = ((h << 23 | h >> 41) ^ w) * 0xff51afd7ed558ccdULL;
+    }
+    return Mix(h);
+}
+
+// The whole analysis of one track; every step in its order.
+void Analyse(const Track& track, const Polar& polar, const AnalysisSettings& s, Scratch& sc,
+             std::vector<Flight>& flights, bool& everMoved) {
+    Prepare(track, sc.kin);
+    const Kinematics& k = sc.kin;
+    for (const Span seg : Segments(track)) {
+        for (const FlightSpan f : FindFlights(k, seg, s, sc.moving, sc.rest, everMoved)) {
+            Flight flight;
+            flight.takeoff = track.points[f.first].time;
+            flight.landing = track.points[f.end - 1].time;
+            Headings(k, f, sc.heading);
+            FindCircling(k, sc.heading, f, polar, s, sc.circling);
+            sc.free.launchEnd = LaunchEnd(k, f, sc.circling, polar, s);
+            EngineRuns(track, k, f, s, sc.free);
+            sc.free.approachStart = std::max(ApproachStart(k, f, polar, s), sc.free.launchEnd);
+            WindAlongTrack(k, f, sc.circling, s, flight, sc.windX, sc.windY);
+            AirAlongTrack(k, sc.heading, f, sc.circling, sc.windX, sc.windY, polar, s, sc);
+            Thermals(track, k, sc.circling, sc.free, f, flight);
+            Samples(track, k, sc.air, sc.free, f, flight);
+            flight.launchEnd = track.points[sc.free.launchEnd].time;
+            flight.approachStart = track.points[sc.free.approachStart].time;
+            flight.engineSeconds = sc.free.engineSeconds;
+            flight.fingerprint = Fingerprint(track, f);
+            flights.push_back(std::move(flight));
         }
     }
-
-    Scratch& s_;
-    const Polar& polar_;
-    bool everMoved_ = false;
-};
+}
 
 } // namespace
+
+std::vector<Flight> AnalyseTrack(const Track& track, const Polar& polar,
+                                 const AnalysisSettings& settings) {
+    Scratch scratch;
+    std::vector<Flight> flights;
+    bool everMoved = false;
+    Analyse(track, polar, settings, scratch, flights, everMoved);
+    return flights;
+}
 
 LogAnalysis AnalyseLog(std::string_view bytes, const AnalysisOptions& options) {
     thread_local Scratch scratch;
@@ -533,11 +787,11 @@ LogAnalysis AnalyseLog(std::string_view bytes, const AnalysisOptions& options) {
         out.skipped = scratch.track.skipped;
         return out;
     }
-    Analyser analyser(scratch, out.polar);
-    analyser.run(out);
+    bool everMoved = false;
+    Analyse(scratch.track, out.polar, options.settings, scratch, out.flights, everMoved);
     if (out.flights.empty()) {
-        out.skipped = analyser.everMoved() ? "no flight: no stretch of movement lasts a minute"
-                                           : "no flight: the fixes never move";
+        out.skipped = everMoved ? "no flight: no stretch of movement lasts a minute"
+                                : "no flight: the fixes never move";
     }
     return out;
 }

@@ -17,34 +17,40 @@ namespace flightlog {
 
 // Every threshold of the analysis, each once. The defaults are what the builder uses.
 struct AnalysisSettings {
-    // On the ground: at rest, or rolling at the height where the aircraft last stood.
-    double restSpeed = 1.5;         // m/s over the ground, smoothed: slower is at rest
-    double restSpread = 6.0;        // m of altitude a stop may wander
-    double minRestSeconds = 20.0;   // a rest this long fixes the height of the ground
-    double groundBand = 8.0;        // m around that height within which rolling is on the ground
-    double groundClimb = 0.5;       // m/s: on the ground the altitude stays about put
-    double minStopSeconds = 60.0;   // a rest this long between flights is a landing
+    // On the ground: at rest (hardly moving, the altitude steady) for a while, or rolling at
+    // the height of the last rest.
+    double restSpeed = 1.5;         // m/s of net displacement over 20 s: slower is at rest
+    double restClimb = 0.3;         // m/s of altitude change over 20 s: less is steady
+    double restSpread = 6.0;        // m of altitude a stop may wander in all
+    double minStopSeconds = 60.0;   // a rest this long is a landing (or the wait before take-off)
+    double groundBand = 8.0;        // m about the rest's altitude: rolling there is on the ground
     double minFlightSeconds = 60.0; // shorter flights are not kept
     // Circling and thermals.
     double circlingRate = 6.0; // degrees per second, smoothed over 20 s
     double minThermalSeconds = 45.0;
     double maxStraightInThermal = 15.0; // s of straight flight that do not end a thermal
-    double sparseInterval = 8.0;        // s between fixes above which circles cannot be traced
-    // The launch: a climb no air explains, from a take-off run up to flying speed.
+    // Logs whose points lie further apart than this cannot follow a circle: there circling
+    // is a crawl over the ground below this fraction of the least-sink speed, flown at the
+    // usual bank.
+    double sparseInterval = 8.0; // s
+    double sparseCrawlFraction = 0.6;
+    double sparseBankDegrees = 40.0;
+    // The launch of a glider: a climb no air explains, starting soon after lift-off.
     double launchClimb = 1.0;         // m/s, smoothed over 25 s, within launchStartSeconds
     double releaseClimb = 0.2;        // m/s: below it the tow, winch or engine let go
-    double launchStartSeconds = 60.0; // after take-off
+    double launchStartSeconds = 60.0; // after lift-off
     double maxLaunchSeconds = 900.0;  // at the latest
-    double launchRunFraction = 0.7;   // of the least-sink speed: a take-off run that fast
-    double launchTurnPeriod = 40.0;   // s: circles wider than this are a tow's, not a thermal's
-    // The engine: its sensor above the quiet level of the log.
+    double launchTurnPeriod = 40.0;   // s: circles wider than this are a tug's, not a thermal's
+    // The engine: its sensor above the quiet level of the flight.
     int engineNoise = 500;            // at least this of 999
     int engineRise = 250;             // and this above the quiet level
     double engineAfterSeconds = 30.0; // left out after each run
-    // The final approach: from the last time the aircraft was this high above the landing.
-    double approachHeight = 200.0; // m
+    // The final approach: from the last time the aircraft was this high above its landing.
+    double approachHeight = 200.0;     // m, gliders and motor gliders
+    double slowApproachHeight = 50.0;  // m, paragliders and hang gliders
+    double maxApproachSeconds = 300.0; // at most: a flight that never rose that high keeps the rest
     // The air.
-    double velocityHalfWindow = 3.0; // s, for the ground velocity and the airspeed
+    double velocityHalfWindow = 3.0; // s, for the ground velocity and so the airspeed
     double straightHalfWindow = 5.0; // s, for the rise of total energy in straight flight
     double defaultCircleSeconds = 25.0;
     double windWeight = 0.3; // of each new circle in the running wind estimate

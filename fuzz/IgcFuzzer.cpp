@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "problem without line or reason");
 
     const flightlog::Polar polar = flightlog::DefaultPolar();
-    const flightlog::LogAnalysis a = flightlog::AnalyseLog(bytes, {polar});
+    const flightlog::LogAnalysis a = flightlog::AnalyseLog(bytes, {polar, {}});
     Check(a.fixes == log.records, "analysis read another number of records");
     Check(a.flights.empty() != a.skipped.empty(), "neither flights nor a reason, or both");
     for (const flightlog::Flight& flight : a.flights) {
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The buffers kept between calls must not carry anything over.
-    const flightlog::LogAnalysis again = flightlog::AnalyseLog(bytes, {polar});
+    const flightlog::LogAnalysis again = flightlog::AnalyseLog(bytes, {polar, {}});
     Check(again.flights.size() == a.flights.size(), "flights differ on the second run");
     for (std::size_t i = 0; i < a.flights.size(); ++i)
         Check(again.flights[i].fingerprint == a.flights[i].fingerprint &&

@@ -57,6 +57,17 @@ UtcSeconds Utc(long secondOfDay) {
     return k20190715 + secondOfDay;
 }
 
+// The sink of the default polar's glider circling at an airspeed (m/s) with one turn per
+// period (s): the classical relation of a turn flown at the lift coefficient of straight
+// flight at V / sqrt(n), the sink scaled by n^1.5 (n the load factor, 1 / cos bank). The
+// analysis works from the sink at the airspeed itself; the two agree within a few cm/s at
+// thermalling banks.
+double CirclingSink(double airspeed, double period) {
+    const double rate = 2.0 * std::numbers::pi / period;
+    const double n = std::sqrt(1.0 + std::pow(airspeed * rate / 9.80665, 2.0));
+    return DefaultPolar().sinkAt(3.6 * airspeed / std::sqrt(n)) * std::pow(n, 1.5);
+}
+
 TEST(Analysis, SyntheticThermalHasItsCentreClimbAndTimes) {
     Flyer f(46.0, 12.0, 36000, 500.0);
     f.stay(120);
@@ -74,7 +85,7 @@ TEST(Analysis, SyntheticThermalHasItsCentreClimbAndTimes) {
     const long landing = f.time();
     f.stay(600);
 
-    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar()});
+    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), {}});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     const Flight& flight = a.flights[0];
     EXPECT_NEAR(static_cast<double>(flight.takeoff), static_cast<double>(Utc(takeoff)), 6.0);
@@ -83,7 +94,7 @@ TEST(Analysis, SyntheticThermalHasItsCentreClimbAndTimes) {
     // release to the landing without a hole.
     EXPECT_GE(flight.launchEnd, Utc(released));
     EXPECT_LE(flight.launchEnd, Utc(released + 10));
-    EXPECT_DOUBLE_EQ(Seconds(flight), static_cast<double>(flight.landing - flight.launchEnd));
+    EXPECT_DOUBLE_EQ(Seconds(flight), static_cast<double>(flight.approachStart - flight.launchEnd));
     EXPECT_EQ(a.fixes, 120 + 60 + 240 + 240 + 300 + 600 + 1);
 
     ASSERT_EQ(flight.thermals.size(), 1u);
@@ -95,9 +106,10 @@ TEST(Analysis, SyntheticThermalHasItsCentreClimbAndTimes) {
     EXPECT_NEAR(th.gain, th.climb * static_cast<double>(th.end - th.start), 1e-6);
     EXPECT_GT(th.gain, 400.0);
 
-    // In the thermal the air rises with the climb; in the glide it is the climb plus the
-    // sink of the glider at 108 km/h.
-    EXPECT_NEAR(MeanAir(flight, Utc(circling + 30), Utc(straight - 30)), 2.0, 0.1);
+    // In the thermal the air rises with the climb plus the glider's sink in the turn; in the
+    // glide it is the climb plus the sink of the glider at 108 km/h.
+    EXPECT_NEAR(MeanAir(flight, Utc(circling + 30), Utc(straight - 30)),
+                2.0 + CirclingSink(22.0, 24.0), 0.1);
     const double glide = -1.0 + DefaultPolar().sinkAt(108.0);
     EXPECT_NEAR(MeanAir(flight, Utc(straight + 20), Utc(landing - 20)), glide, 0.05);
     EXPECT_NEAR(MeanAir(flight, Utc(released + 20), Utc(circling - 20)), glide, 0.05);
@@ -138,10 +150,12 @@ TEST(Analysis, TheLaunchIsLeftOutOfTheAir) {
         f.straight(300, 30.0, -1.0);
         f.stay(300);
 
-        const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar()});
+        const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), {}});
         ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
         const Flight& flight = a.flights[0];
-        EXPECT_NEAR(static_cast<double>(flight.takeoff), static_cast<double>(Utc(takeoff)), 6.0);
+        // Lift-off ends the take-off run.
+        EXPECT_NEAR(static_cast<double>(flight.takeoff),
+                    static_cast<double>(Utc(takeoff + l.groundRun)), 3.0);
         if (l.climbing == 0) {
             EXPECT_EQ(flight.launchEnd, flight.takeoff);
         } else {
@@ -149,7 +163,8 @@ TEST(Analysis, TheLaunchIsLeftOutOfTheAir) {
             EXPECT_GE(flight.launchEnd, Utc(released));
             EXPECT_LE(flight.launchEnd, Utc(released + 15));
         }
-        EXPECT_DOUBLE_EQ(Seconds(flight), static_cast<double>(flight.landing - flight.launchEnd));
+        EXPECT_DOUBLE_EQ(Seconds(flight),
+                         static_cast<double>(flight.approachStart - flight.launchEnd));
         // Nothing of the launch rises in the air before the thermal: the glide reads as the
         // glide (a tow taken as air would be +3.6 m/s, a winch +11 m/s).
         double t = static_cast<double>(flight.launchEnd), highest = -10.0;
@@ -165,7 +180,8 @@ TEST(Analysis, TheLaunchIsLeftOutOfTheAir) {
             EXPECT_GE(th.start, flight.launchEnd);
             EXPECT_NEAR(static_cast<double>(th.start), static_cast<double>(Utc(circling)), 12.0);
             EXPECT_NEAR(th.climb, 2.0, 0.2);
-            EXPECT_NEAR(MeanAir(flight, Utc(circling + 30), Utc(straight - 30)), 2.0, 0.1);
+            EXPECT_NEAR(MeanAir(flight, Utc(circling + 30), Utc(straight - 30)),
+                        2.0 + CirclingSink(22.0, 24.0), 0.1);
         }
     }
 }
@@ -187,7 +203,7 @@ TEST(Analysis, STurnsAndSingleCirclesAreNoThermal) {
     f.turn(40, 25.0, -20.0, 1.0); // two circles, 40 s
     f.straight(120, 30.0, -0.8);
     f.stay(120);
-    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar()});
+    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), {}});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     for (const Thermal& t : a.flights[0].thermals)
         ADD_FAILURE() << "thermal from " << t.start - k20190715 << " s of the day, "
@@ -206,7 +222,7 @@ TEST(Analysis, AStraightWobbleOrAReversalDoesNotEndAThermal) {
     const long end = f.time();
     f.straight(120, 30.0, -0.8);
     f.stay(120);
-    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar()});
+    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), {}});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     ASSERT_EQ(a.flights[0].thermals.size(), 1u);
     EXPECT_NEAR(static_cast<double>(a.flights[0].thermals[0].start),
@@ -224,12 +240,13 @@ TEST(Analysis, AGapInTheRecordEndsOneFlightAndStartsAnother) {
     const long again = f.time();
     f.straight(400, 30.0, -0.5);
     f.stay(60);
-    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar()});
+    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), {}});
     ASSERT_EQ(a.flights.size(), 2u) << a.skipped;
     EXPECT_LE(a.flights[0].landing, Utc(silent));
     EXPECT_GE(a.flights[1].takeoff, Utc(again));
     for (const Flight& flight : a.flights) {
-        EXPECT_DOUBLE_EQ(Seconds(flight), static_cast<double>(flight.landing - flight.takeoff));
+        EXPECT_DOUBLE_EQ(Seconds(flight),
+                         static_cast<double>(flight.approachStart - flight.takeoff));
         for (const AirSample& s : flight.air)
             EXPECT_LE(s.seconds, 1.0);
     }
@@ -253,7 +270,7 @@ TEST(Analysis, WindComesFromTheDriftOfTheCirclesAndCorrectsTheAirspeed) {
     f.setWind(0.0, 0.0);
     f.stay(120);
 
-    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar()});
+    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), {}});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     const Flight& flight = a.flights[0];
     ASSERT_EQ(flight.thermals.size(), 1u);
@@ -261,14 +278,13 @@ TEST(Analysis, WindComesFromTheDriftOfTheCirclesAndCorrectsTheAirspeed) {
     EXPECT_NEAR(flight.windEast, kWindEast, 0.3);
     EXPECT_NEAR(flight.windNorth, kWindNorth, 0.3);
 
-    // Before any circle the wind is unknown and the ground speed stands for the airspeed, so
-    // the tailwind reads as a faster glide with more sink; after the thermal the wind is
-    // known and the still air reads as still.
-    const double groundSpeed = std::hypot(airspeed + kWindEast, kWindNorth) * 3.6;
-    EXPECT_NEAR(MeanAir(flight, Utc(takeoff + 20), Utc(circling - 20)),
-                DefaultPolar().sinkAt(groundSpeed) - 1.0, 0.05);
+    // Before the first circle the flight's own wind stands in: the glide with the wind at its
+    // tail reads as still air (taken as airspeed, its ground speed would read +0.25 m/s), as
+    // it does after the thermal.
+    EXPECT_NEAR(MeanAir(flight, Utc(takeoff + 20), Utc(circling - 20)), 0.0, 0.05);
     EXPECT_NEAR(MeanAir(flight, Utc(straight + 20), Utc(landing - 20)), 0.0, 0.05);
-    EXPECT_NEAR(MeanAir(flight, Utc(circling + 30), Utc(straight - 30)), 1.8, 0.1);
+    EXPECT_NEAR(MeanAir(flight, Utc(circling + 30), Utc(straight - 30)),
+                1.8 + CirclingSink(24.0, 25.0), 0.1);
 }
 
 TEST(Analysis, ADayOnTheGroundIsNoFlight) {
@@ -280,16 +296,16 @@ TEST(Analysis, ADayOnTheGroundIsNoFlight) {
         const int jitter = static_cast<int>((noise >> 16) % 3) - 1;
         text += test::BRecord(s, 46.0 + jitter / 60000.0, 12.0, 400 + jitter, 450) + "\r\n";
     }
-    const LogAnalysis a = AnalyseLog(text, {DefaultPolar()});
+    const LogAnalysis a = AnalyseLog(text, {DefaultPolar(), {}});
     EXPECT_TRUE(a.flights.empty());
     EXPECT_NE(a.skipped.find("never move"), std::string::npos) << a.skipped;
     EXPECT_EQ(a.fixes, 6 * 3600);
 }
 
 TEST(Analysis, ReaderProblemsAndSkipsComeThrough) {
-    LogAnalysis a = AnalyseLog("", {DefaultPolar()});
+    LogAnalysis a = AnalyseLog("", {DefaultPolar(), {}});
     EXPECT_NE(a.skipped.find("empty"), std::string::npos);
-    a = AnalyseLog(ReadFile("no_time_increment.igc"), {DefaultPolar()});
+    a = AnalyseLog(ReadFile("no_time_increment.igc"), {DefaultPolar(), {}});
     EXPECT_EQ(a.fixes, 200);
     ASSERT_EQ(a.problems.size(), 1u);
     EXPECT_EQ(a.problems[0].line, 153);
@@ -299,7 +315,7 @@ TEST(Analysis, TheLogWithALandingInTheMiddleGivesTwoFlights) {
     constexpr UtcSeconds kDay = 1552089600; // 2019-03-09
     auto at = [](int h, int m, int s) { return kDay + h * 3600 + m * 60 + s; };
     const std::string bytes = ReadFile("flight_with_middle_landing.igc");
-    const LogAnalysis a = AnalyseLog(bytes, {DefaultPolar()});
+    const LogAnalysis a = AnalyseLog(bytes, {DefaultPolar(), {}});
     ASSERT_EQ(a.flights.size(), 2u) << a.skipped;
     const Flight& first = a.flights[0];
     const Flight& second = a.flights[1];
@@ -307,8 +323,8 @@ TEST(Analysis, TheLogWithALandingInTheMiddleGivesTwoFlights) {
     // glider rests on the ground from about 14:22 to 14:27 (seen on a plot of the track).
     EXPECT_GE(first.takeoff, at(11, 23, 30));
     EXPECT_LE(first.takeoff, at(11, 23, 45));
-    EXPECT_GE(first.landing, at(14, 21, 30));
-    EXPECT_LE(first.landing, at(14, 23, 0));
+    EXPECT_GE(first.landing, at(14, 22, 50));
+    EXPECT_LE(first.landing, at(14, 23, 10)); // the altitude settles at 14:23:04 to 14:23:08
     EXPECT_GE(second.takeoff, at(14, 27, 0));
     EXPECT_LE(second.takeoff, at(14, 28, 30));
     EXPECT_GE(second.landing, at(15, 34, 30));
@@ -320,7 +336,7 @@ TEST(Analysis, TheLogWithALandingInTheMiddleGivesTwoFlights) {
     EXPECT_GE(second.launchEnd, at(14, 28, 40));
     EXPECT_LE(second.launchEnd, at(14, 29, 5));
     for (const Flight* f : {&first, &second}) {
-        EXPECT_DOUBLE_EQ(Seconds(*f), static_cast<double>(f->landing - f->launchEnd));
+        EXPECT_DOUBLE_EQ(Seconds(*f), static_cast<double>(f->approachStart - f->launchEnd));
         EXPECT_FALSE(f->thermals.empty());
         for (const Thermal& t : f->thermals) {
             EXPECT_GE(t.start, f->takeoff);
@@ -333,14 +349,14 @@ TEST(Analysis, TheLogWithALandingInTheMiddleGivesTwoFlights) {
 
 TEST(Analysis, TheSameFixesGiveTheSameFingerprint) {
     const std::string bytes = ReadFile("flight_with_middle_landing.igc");
-    const LogAnalysis a = AnalyseLog(bytes, {DefaultPolar()});
+    const LogAnalysis a = AnalyseLog(bytes, {DefaultPolar(), {}});
     ASSERT_EQ(a.flights.size(), 2u);
 
     // Other header lines and other line ends: the same fixes, the same flights.
     std::string other = "AZZZOTHER\nHFPLTPILOT: someone else\n";
     for (char c : bytes.substr(bytes.find("HFDTE")))
         if (c != '\r') other += c;
-    const LogAnalysis b = AnalyseLog(other, {DefaultPolar()});
+    const LogAnalysis b = AnalyseLog(other, {DefaultPolar(), {}});
     ASSERT_EQ(b.flights.size(), 2u);
     EXPECT_EQ(a.flights[0].fingerprint, b.flights[0].fingerprint);
     EXPECT_EQ(a.flights[1].fingerprint, b.flights[1].fingerprint);
@@ -350,7 +366,7 @@ TEST(Analysis, TheSameFixesGiveTheSameFingerprint) {
     const std::size_t fix = changed.find("B1500");
     ASSERT_NE(fix, std::string::npos);
     changed[fix + 29] = changed[fix + 29] == '9' ? '8' : static_cast<char>(changed[fix + 29] + 1);
-    const LogAnalysis c = AnalyseLog(changed, {DefaultPolar()});
+    const LogAnalysis c = AnalyseLog(changed, {DefaultPolar(), {}});
     ASSERT_EQ(c.flights.size(), 2u);
     EXPECT_EQ(a.flights[0].fingerprint, c.flights[0].fingerprint);
     EXPECT_NE(a.flights[1].fingerprint, c.flights[1].fingerprint);
@@ -373,7 +389,7 @@ TEST(Analysis, NapretThermalsAreTheCirclesSeenOnItsPlot) {
         {13, 15, 1, 103, 46.2223, 12.8182},
     };
     const UtcSeconds day = 1459641600; // 2016-04-03
-    const LogAnalysis a = AnalyseLog(ReadFile("napret.igc"), {DefaultPolar()});
+    const LogAnalysis a = AnalyseLog(ReadFile("napret.igc"), {DefaultPolar(), {}});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     const Flight& flight = a.flights[0];
     ASSERT_EQ(flight.thermals.size(), std::size(seen));
@@ -390,7 +406,7 @@ TEST(Analysis, NapretThermalsAreTheCirclesSeenOnItsPlot) {
     // is taken for a launch.
     EXPECT_EQ(flight.takeoff, day + 12 * 3600);
     EXPECT_EQ(flight.launchEnd, flight.takeoff);
-    EXPECT_DOUBLE_EQ(Seconds(flight), static_cast<double>(flight.landing - flight.takeoff));
+    EXPECT_DOUBLE_EQ(Seconds(flight), static_cast<double>(flight.approachStart - flight.takeoff));
 }
 
 } // namespace
