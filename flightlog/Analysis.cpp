@@ -22,7 +22,9 @@ constexpr double kRestHalfWindow = 10.0;   // net displacement and climb, for "a
 constexpr double kTurnHalfWindow = 10.0;   // rate of turn: about half a circle either side
 constexpr double kLaunchHalfWindow = 12.5; // climb on the launch
 constexpr double kMovingSpeed = 4.0;       // m/s along the track: faster has moved at all
-constexpr double kLiftOffBand = 2.0;       // m: the last point this near the ground is lift-off
+constexpr double kLiftOffBand = 2.0;       // m: nearer the ground than this, and
+constexpr double kLiftOffClimb = 0.5;      // m/s: the altitude steadier than this, is the ground
+constexpr double kLiftOffHalfWindow = 3.0; // s
 
 // ---------------------------------------------------------------------------------------
 // Values handed from step to step. Index ranges are [first, end) into the track's points.
@@ -238,6 +240,17 @@ std::vector<FlightSpan> FindFlights(const Kinematics& k, Span seg, const Analysi
         i = j;
     }
 
+    // Off the ground, near its height: away from it, or with an altitude that moves, as it
+    // does not on a take-off or landing run.
+    auto airborne = [&](std::size_t i, double ground) {
+        if (std::abs(k.alt[i] - ground) > kLiftOffBand) return true;
+        std::size_t a = i, b = i;
+        while (a > seg.first && t[a - 1] >= t[i] - kLiftOffHalfWindow)
+            --a;
+        while (b + 1 < seg.end && t[b + 1] <= t[i] + kLiftOffHalfWindow)
+            ++b;
+        return b > a && std::abs(k.alt[b] - k.alt[a]) >= kLiftOffClimb * (t[b] - t[a]);
+    };
     std::vector<FlightSpan> out;
     auto flightBetween = [&](const Rest* before, const Rest* after, std::size_t lo,
                              std::size_t hi) {
@@ -249,7 +262,7 @@ std::vector<FlightSpan> FindFlights(const Kinematics& k, Span seg, const Analysi
                 ++exit;
             if (exit == hi) return; // it never left the ground
             first = exit;
-            while (first > lo && std::abs(k.alt[first] - before->alt) > kLiftOffBand)
+            while (first > lo && airborne(first, before->alt))
                 --first;
         } else {
             while (first < hi && !moving[first])
@@ -263,7 +276,7 @@ std::vector<FlightSpan> FindFlights(const Kinematics& k, Span seg, const Analysi
                 --exit;
             if (exit == first) return;
             last = exit;
-            while (last + 1 < hi && std::abs(k.alt[last] - after->alt) > kLiftOffBand)
+            while (last + 1 < hi && airborne(last, after->alt))
                 ++last;
         } else {
             while (last > first && !moving[last])
@@ -379,8 +392,10 @@ void FindCircling(const Kinematics& k, const std::vector<double>& h, FlightSpan 
     auto turning = [&](std::size_t i) {
         const std::size_t a = i > lo ? i - 1 : i, b = i + 1 < hi ? i + 1 : i;
         if (!(t[b] > t[a])) return false;
-        if (sparse) return std::hypot(k.x[b] - k.x[a], k.y[b] - k.y[a]) < crawl * (t[b] - t[a]);
-        return std::abs(h[b] - h[a]) >= threshold * (t[b] - t[a]);
+        // Between sparse points a circle's heading aliases, but still turns, or the track
+        // crawls.
+        return std::abs(h[b] - h[a]) >= threshold * (t[b] - t[a]) ||
+               (sparse && std::hypot(k.x[b] - k.x[a], k.y[b] - k.y[a]) < crawl * (t[b] - t[a]));
     };
     bool open = false;
     std::size_t first = 0, last = 0;
@@ -464,9 +479,9 @@ std::size_t LaunchEnd(const Kinematics& k, FlightSpan f, const Circling& c, cons
         const double climb = dt > 0.0 ? (k.alt[b] - k.alt[a]) / dt : 0.0;
         if (climbed) {
             if (climb >= s.releaseClimb && t[i] - t[f.first] < s.maxLaunchSeconds) continue;
-            // The air is smoothed over a few seconds: none of them may reach back into the
-            // launch.
-            const double after = t[i] + s.straightHalfWindow;
+            // The air is taken over a few seconds, the airspeed over a few more: none of them
+            // may reach back into the launch.
+            const double after = t[i] + s.straightHalfWindow + s.velocityHalfWindow;
             while (i < circling && t[i] < after)
                 ++i;
             return i;

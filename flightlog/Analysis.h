@@ -50,7 +50,7 @@ struct AnalysisSettings {
     double slowApproachHeight = 50.0;  // m, paragliders and hang gliders
     double maxApproachSeconds = 300.0; // at most: a flight that never rose that high keeps the rest
     // The air.
-    double velocityHalfWindow = 3.0; // s, for the ground velocity and so the airspeed
+    double velocityHalfWindow = 2.0; // s, for the ground velocity and so the airspeed
     double straightHalfWindow = 5.0; // s, for the rise of total energy in straight flight
     double defaultCircleSeconds = 25.0;
     double windWeight = 0.3; // of each new circle in the running wind estimate

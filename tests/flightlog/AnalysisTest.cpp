@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <numbers>
 #include <string>
@@ -93,7 +94,7 @@ TEST(Analysis, SyntheticThermalHasItsCentreClimbAndTimes) {
     // The ground before and after and the tow count for nothing; the air is covered from the
     // release to the landing without a hole.
     EXPECT_GE(flight.launchEnd, Utc(released));
-    EXPECT_LE(flight.launchEnd, Utc(released + 10));
+    EXPECT_LE(flight.launchEnd, Utc(released + 12));
     EXPECT_DOUBLE_EQ(Seconds(flight), static_cast<double>(flight.approachStart - flight.launchEnd));
     EXPECT_EQ(a.fixes, 120 + 60 + 240 + 240 + 300 + 600 + 1);
 
@@ -140,7 +141,7 @@ TEST(Analysis, TheLaunchIsLeftOutOfTheAir) {
         f.setHeading(200);
         f.stay(120);
         const long takeoff = f.time();
-        f.straight(l.groundRun, 15.0, 0.0);
+        f.roll(l.groundRun, 15.0);
         f.straight(l.climbing, l.speed, l.climb);
         const long released = f.time();
         f.straight(120, 30.0, -1.0);
@@ -159,9 +160,10 @@ TEST(Analysis, TheLaunchIsLeftOutOfTheAir) {
         if (l.climbing == 0) {
             EXPECT_EQ(flight.launchEnd, flight.takeoff);
         } else {
-            // Found a little after the release: the climb is smoothed over 25 s.
+            // Found a little after the release: the climb is smoothed over 25 s, and the air
+            // over the next few seconds still reaches back into the launch.
             EXPECT_GE(flight.launchEnd, Utc(released));
-            EXPECT_LE(flight.launchEnd, Utc(released + 15));
+            EXPECT_LE(flight.launchEnd, Utc(released + 17));
         }
         EXPECT_DOUBLE_EQ(Seconds(flight),
                          static_cast<double>(flight.approachStart - flight.launchEnd));
@@ -172,7 +174,7 @@ TEST(Analysis, TheLaunchIsLeftOutOfTheAir) {
             t += s.seconds;
             if (t <= static_cast<double>(Utc(circling - 10))) highest = std::max(highest, s.airVz);
         }
-        EXPECT_LT(highest, glide + 0.5);
+        EXPECT_LT(highest, glide + 0.7);
         EXPECT_NEAR(MeanAir(flight, Utc(released + 20), Utc(circling - 10)), glide, 0.05);
         ASSERT_EQ(flight.thermals.size(), l.thermal ? 1u : 0u);
         if (l.thermal) {
@@ -407,6 +409,280 @@ TEST(Analysis, NapretThermalsAreTheCirclesSeenOnItsPlot) {
     EXPECT_EQ(flight.takeoff, day + 12 * 3600);
     EXPECT_EQ(flight.launchEnd, flight.takeoff);
     EXPECT_DOUBLE_EQ(Seconds(flight), static_cast<double>(flight.approachStart - flight.takeoff));
+}
+
+// The air, not the glider: flights through air whose vertical speed is known, each read back
+// over a stretch where the analysis must give that air.
+TEST(Analysis, TheAirIsTheAirNotTheGlider) {
+    const Polar polar = DefaultPolar();
+    auto sink = [&](double v) { return polar.sinkAt(3.6 * v); };
+    struct Case {
+        const char* name;
+        double windEast; // m/s
+        // Flies after the take-off; returns the stretch to read and sets the air there.
+        std::function<void(Flyer&, long& from, long& to, double& air)> fly;
+        double tolerance; // of the mean over the stretch
+        double worst;     // of any one sample in it
+    } cases[] = {
+        {"pull-ups and push-overs in still air", 0.0,
+         [&](Flyer& f, long& from, long& to, double& air) {
+             air = 0.0;
+             f.straight(120, 150 / 3.6, -sink(150 / 3.6));
+             from = f.time();
+             for (int i = 0; i < 6; ++i) {
+                 f.changeSpeed(8, 150 / 3.6, 90 / 3.6, 0.0, sink);
+                 f.straight(12, 90 / 3.6, -sink(90 / 3.6));
+                 f.changeSpeed(8, 90 / 3.6, 150 / 3.6, 0.0, sink);
+                 f.straight(12, 150 / 3.6, -sink(150 / 3.6));
+             }
+             to = f.time();
+             f.straight(300, 30.0, -sink(30.0));
+         },
+         0.1, 1.0},
+        {"straight through 3 m/s", 0.0,
+         [&](Flyer& f, long& from, long& to, double& air) {
+             air = 3.0;
+             f.straight(150, 30.0, -sink(30.0));
+             from = f.time() + 10;
+             f.straight(180, 30.0, 3.0 - sink(30.0));
+             to = f.time() - 10;
+             f.straight(300, 30.0, -sink(30.0));
+         },
+         0.1, 0.3},
+        {"circling in the same 3 m/s", 0.0,
+         [&](Flyer& f, long& from, long& to, double& air) {
+             air = 3.0;
+             f.straight(150, 30.0, -sink(30.0));
+             from = f.time() + 30;
+             f.turn(240, 22.0, 24.0, 3.0 - CirclingSink(22.0, 24.0));
+             to = f.time() - 30;
+             f.straight(300, 30.0, -sink(30.0));
+         },
+         0.2, 0.5},
+        {"circling in 10 m/s of wind", 10.0,
+         [&](Flyer& f, long& from, long& to, double& air) {
+             air = 2.0;
+             f.straight(60, 30.0, -0.5 - sink(30.0));
+             from = f.time() + 30;
+             f.turn(300, 22.0, -24.0, 2.0 - CirclingSink(22.0, 24.0));
+             to = f.time() - 30;
+             f.straight(300, 30.0, -0.5 - sink(30.0));
+         },
+         0.2, 0.6},
+        {"gliding downwind before the first circle", 10.0,
+         [&](Flyer& f, long& from, long& to, double& air) {
+             air = -0.5;
+             f.setHeading(90); // with the wind at the tail
+             from = f.time() + 10;
+             f.straight(300, 30.0, -0.5 - sink(30.0));
+             to = f.time() - 10;
+             f.turn(300, 22.0, -24.0, 2.0 - CirclingSink(22.0, 24.0));
+             f.straight(300, 30.0, -0.5 - sink(30.0));
+         },
+         0.15, 0.6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Flyer f(46.0, 12.0, 36000, 2000.0);
+        f.stay(120);
+        f.setWind(c.windEast, 0.0);
+        f.straight(1, 30.0, 0.0); // off a hill, gliding at once
+        long from = 0, to = 0;
+        double air = 0.0;
+        c.fly(f, from, to, air);
+        f.setWind(0.0, 0.0);
+        f.straight(400, 30.0, -1.0); // down to land
+        f.stay(120);
+        const LogAnalysis a = AnalyseLog(f.text(), {polar, {}});
+        ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
+        const Flight& flight = a.flights[0];
+        EXPECT_NEAR(MeanAir(flight, Utc(from), Utc(to)), air, c.tolerance);
+        double t = static_cast<double>(flight.launchEnd), worst = 0.0;
+        for (const AirSample& s : flight.air) {
+            t += s.seconds;
+            if (t > static_cast<double>(Utc(from)) && t <= static_cast<double>(Utc(to)))
+                worst = std::max(worst, std::abs(s.airVz - air));
+        }
+        EXPECT_LT(worst, c.worst);
+    }
+}
+
+// Only free flight gives samples: not the ground, the launch, the engine, nor the approach.
+TEST(Analysis, OnlyFreeFlightGivesAir) {
+    const Polar polar = DefaultPolar();
+    auto sink = [&](double v) { return polar.sinkAt(3.6 * v); };
+    // Samples that lie in [from, to) of the day.
+    auto secondsIn = [](const Flight& flight, long from, long to) {
+        double t = static_cast<double>(flight.launchEnd), sum = 0.0;
+        UtcSeconds end = flight.launchEnd;
+        for (const AirSample& s : flight.air) {
+            t += s.seconds;
+            (void)end;
+            if (t > static_cast<double>(Utc(from)) && t <= static_cast<double>(Utc(to)))
+                sum += s.seconds;
+        }
+        return sum;
+    };
+
+    {
+        SCOPED_TRACE("final approach with airbrakes and a landing roll");
+        Flyer f(46.0, 12.0, 36000, 500.0);
+        f.stay(120);
+        f.setHeading(90);
+        f.straight(1, 30.0, 0.0);
+        f.straight(600, 30.0, 3.0 - sink(30.0)); // up to about 2000 m in a straight climb
+        const long glide = f.time();
+        // Down to 150 m above the field in still air, then the airbrakes: 4 m/s down.
+        while (f.alt() > 650.0)
+            f.straight(1, 30.0, -sink(30.0));
+        const long at200 = glide; // found below
+        (void)at200;
+        const long brakes = f.time();
+        while (f.alt() > 500.5)
+            f.straight(1, 26.0, -4.0);
+        const long touchdown = f.time();
+        for (int v = 24; v > 0; v -= 2)
+            f.roll(1, v);
+        f.stay(180);
+        const LogAnalysis a = AnalyseLog(f.text(), {polar, {}});
+        ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
+        const Flight& flight = a.flights[0];
+        EXPECT_NEAR(static_cast<double>(flight.landing), static_cast<double>(Utc(touchdown)), 3.0);
+        // The approach starts 200 m above the field, 50 m before the airbrakes come out.
+        const double seconds200 = 50.0 / sink(30.0);
+        EXPECT_NEAR(static_cast<double>(flight.approachStart),
+                    static_cast<double>(Utc(brakes)) - seconds200, 5.0);
+        EXPECT_EQ(secondsIn(flight, brakes, touchdown + 100), 0.0);
+        for (const AirSample& s : flight.air)
+            EXPECT_GT(s.airVz, -0.3);
+        // The same track with the approach rule set aside reads the airbrakes as sink: the
+        // seam lets a second rule run beside the first.
+        Track track;
+        ReadIgc(f.text(), track);
+        AnalysisSettings keepApproach;
+        keepApproach.maxApproachSeconds = 0.0;
+        const auto other = AnalyseTrack(track, polar, keepApproach);
+        ASSERT_EQ(other.size(), 1u);
+        EXPECT_LT(MeanAir(other[0], Utc(brakes + 5), Utc(touchdown - 5)), -2.0);
+    }
+    {
+        SCOPED_TRACE("a car tow out, a stop and a winch launch");
+        Flyer f(46.0, 12.0, 36000, 500.0);
+        f.stay(120);
+        f.setHeading(0);
+        f.roll(240, 12.0); // towed out behind a car
+        f.stay(30);        // a short stop
+        f.setHeading(180);
+        f.roll(60, 8.0);
+        f.stay(300); // waiting at the winch
+        const long run = f.time();
+        f.roll(3, 15.0);
+        const long liftoff = f.time();
+        f.straight(40, 25.0, 10.0); // to 900 m
+        const long top = f.time();
+        f.straight(120, 30.0, -sink(30.0));
+        f.turn(300, 22.0, 24.0, 2.0 - CirclingSink(22.0, 24.0));
+        f.straight(400, 30.0, -sink(30.0));
+        f.stay(120);
+        (void)run;
+        const LogAnalysis a = AnalyseLog(f.text(), {polar, {}});
+        ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
+        const Flight& flight = a.flights[0];
+        EXPECT_NEAR(static_cast<double>(flight.takeoff), static_cast<double>(Utc(liftoff)), 3.0);
+        EXPECT_GE(flight.launchEnd, Utc(top));
+        EXPECT_LE(flight.launchEnd, Utc(top + 17));
+        EXPECT_EQ(secondsIn(flight, 0, top), 0.0);
+        for (const AirSample& s : flight.air)
+            EXPECT_LT(s.airVz, 2.0 + 0.7);
+    }
+    {
+        SCOPED_TRACE("an engine run in sinking air");
+        Flyer f(46.0, 12.0, 36000, 1500.0);
+        f.recordEngineNoise();
+        f.setEngineNoise(60);
+        f.stay(120);
+        f.straight(1, 30.0, 0.0);
+        f.straight(300, 30.0, -1.5 - sink(30.0));
+        const long on = f.time();
+        f.setEngineNoise(920);
+        f.turn(180, 25.0, 30.0, 2.5); // climbing on the engine, in circles
+        const long off = f.time();
+        f.setEngineNoise(80);
+        f.straight(400, 30.0, -1.5 - sink(30.0));
+        f.straight(300, 30.0, -sink(30.0));
+        f.stay(120);
+        const LogAnalysis a = AnalyseLog(f.text(), {polar, {}});
+        ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
+        const Flight& flight = a.flights[0];
+        EXPECT_NEAR(flight.engineSeconds, 180.0 + 30.0 + 5.0, 3.0);
+        EXPECT_EQ(secondsIn(flight, on, off + 30), 0.0);
+        EXPECT_TRUE(flight.thermals.empty());
+        EXPECT_NEAR(MeanAir(flight, Utc(off + 40), Utc(off + 390)), -1.5, 0.1);
+        for (const AirSample& s : flight.air)
+            EXPECT_LT(s.airVz, -1.0);
+    }
+}
+
+// A paraglider soaring a ridge into a strong wind barely moves over the ground, at times
+// backwards: it is flying, not landed; its foot launch into the lift is no tow.
+TEST(Analysis, AParagliderHoveringIntoTheWindIsFlying) {
+    std::string error;
+    const double speed[3] = {30.0, 38.0, 50.0}, sinks[3] = {1.05, 1.15, 1.90};
+    const auto polar = MakePolar(speed, sinks, error);
+    ASSERT_TRUE(polar) << error;
+    const double airspeed = 9.0, wind = 8.5;
+    const double sink = polar->sinkAt(3.6 * airspeed);
+    Flyer f(46.0, 12.0, 36000, 1200.0);
+    f.stay(180); // on launch
+    f.setWind(0.0, -wind);
+    f.setHeading(0); // into the wind from the north
+    const long launch = f.time();
+    f.straight(3, 3.0, 0.0);
+    // Ridge lift of 1.5 m/s, beating along the slope: ground speed 0.5 to 2 m/s.
+    long from = f.time() + 20;
+    for (int i = 0; i < 10; ++i) {
+        f.turn(15, airspeed, 300.0, 1.5 - sink);
+        f.turn(15, airspeed, -300.0, 1.5 - sink);
+        f.turn(15, airspeed, -300.0, 1.5 - sink);
+        f.turn(15, airspeed, 300.0, 1.5 - sink);
+    }
+    const long to = f.time() - 20;
+    f.setWind(0.0, 0.0);
+    f.straight(300, airspeed, -sink);
+    f.stay(120);
+    const LogAnalysis a = AnalyseLog(f.text(), {*polar, {}});
+    ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
+    const Flight& flight = a.flights[0];
+    EXPECT_NEAR(static_cast<double>(flight.takeoff), static_cast<double>(Utc(launch)), 5.0);
+    EXPECT_EQ(flight.launchEnd, flight.takeoff);
+    EXPECT_NEAR(MeanAir(flight, Utc(from), Utc(to)), 1.5, 0.4);
+}
+
+// A recorder logging every 20 s cannot follow a circle, but the crawl over the ground shows
+// the circling, and its climb is the air's less the sink in a turn.
+TEST(Analysis, ASparseLogStillFindsItsThermals) {
+    const Polar polar = DefaultPolar();
+    for (const int interval : {10, 16, 20}) {
+        SCOPED_TRACE(interval);
+        Flyer f(46.0, 12.0, 36000, 1500.0);
+        f.setInterval(interval);
+        f.stay(240);
+        f.straight(1, 30.0, 0.0);
+        f.straight(400, 30.0, -0.5 - polar.sinkAt(108.0));
+        const long circling = f.time();
+        f.turn(400, 22.0, 24.0, 2.5 - CirclingSink(22.0, 24.0));
+        const long straight = f.time();
+        f.straight(600, 30.0, -0.5 - polar.sinkAt(108.0));
+        f.stay(240);
+        const LogAnalysis a = AnalyseLog(f.text(), {polar, {}});
+        ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
+        const Flight& flight = a.flights[0];
+        ASSERT_EQ(flight.thermals.size(), 1u);
+        EXPECT_NEAR(static_cast<double>(flight.thermals[0].start),
+                    static_cast<double>(Utc(circling)), 2.0 * interval);
+        EXPECT_NEAR(MeanAir(flight, Utc(circling + 60), Utc(straight - 60)), 2.5, 0.5);
+        EXPECT_NEAR(MeanAir(flight, Utc(straight + 60), Utc(straight + 500)), -0.5, 0.3);
+    }
 }
 
 } // namespace

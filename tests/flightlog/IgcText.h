@@ -3,6 +3,7 @@
 // the air (straight, circling, with wind) so that what the analysis finds can be checked
 // against what was flown.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -50,11 +51,33 @@ public:
         windY_ = north;
     }
     void setHeading(double degrees) { heading_ = degrees * std::numbers::pi / 180.0; }
-
+    // Header lines, before the first fix: the aircraft type, and an engine-noise column.
+    void setType(const std::string& type) { text_ += "HFGTYGLIDERTYPE:" + type + "\r\n"; }
+    void recordEngineNoise() {
+        text_ += "I013638ENL\r\n";
+        engineNoise_ = 0;
+    }
+    void setEngineNoise(int level) { engineNoise_ = level; }
+    // A fix every `seconds` only, as a recorder set to log sparsely writes them.
+    void setInterval(int seconds) { interval_ = seconds; }
+    // Straight, the airspeed changing evenly from `from` to `to` m/s through air rising at
+    // `air` m/s; `sink` is the polar's sink at an airspeed in m/s.
+    template <class Sink>
+    void changeSpeed(int seconds, double from, double to, double air, Sink sink) {
+        for (int i = 0; i < seconds; ++i) {
+            const double v = from + (to - from) * (i + 1) / seconds;
+            step(v, 0.0, air - sink(v), true);
+        }
+    }
     // On the ground: no wind drift, no climb.
     void stay(int seconds) {
         for (int i = 0; i < seconds; ++i)
             step(0.0, 0.0, 0.0, false);
+    }
+    // Rolling on the ground at a speed (m/s): taxiing, a car tow, a take-off or landing run.
+    void roll(int seconds, double speed) {
+        for (int i = 0; i < seconds; ++i)
+            step(speed, 0.0, 0.0, false);
     }
     // Straight at an airspeed (m/s) with a vertical speed (m/s, up positive).
     void straight(int seconds, double airspeed, double vz) {
@@ -96,8 +119,16 @@ private:
     }
 
     // One second: the motion over it, then the fix at its end (the first fix is written at
-    // the start).
+    // the start). In the air, what the airspeed gives up goes into height and back, as
+    // V^2 / 2g: a glider that slows to circle zooms up.
     void step(double airspeed, double rate, double vz, bool inAir) {
+        if (inAir) {
+            // No glider changes its speed at once: at most 3 m/s in a second, from the speed
+            // it had on the ground too.
+            airspeed = std::clamp(airspeed, lastAirspeed_ - 3.0, lastAirspeed_ + 3.0);
+            alt_ += (lastAirspeed_ * lastAirspeed_ - airspeed * airspeed) / (2.0 * 9.80665);
+        }
+        lastAirspeed_ = airspeed;
         if (!started_) {
             emit();
             started_ = true;
@@ -114,8 +145,15 @@ private:
     }
 
     void emit() {
+        if (first_ < 0) first_ = t_;
+        if ((t_ - first_) % interval_ != 0) return;
         const int a = static_cast<int>(std::lround(alt_));
         text_ += BRecord(t_, Lat(y_), Lon(x_), a, a + 50);
+        if (engineNoise_ >= 0) {
+            char enl[8];
+            std::snprintf(enl, sizeof enl, "%03d", engineNoise_ < 999 ? engineNoise_ : 999);
+            text_ += enl;
+        }
         text_ += "\r\n";
     }
 
@@ -125,6 +163,10 @@ private:
     double x_ = 0.0, y_ = 0.0, heading_ = 0.0;
     double windX_ = 0.0, windY_ = 0.0;
     bool started_ = false;
+    double lastAirspeed_ = 0.0; // m/s
+    int engineNoise_ = -1;      // -1: no engine-noise column
+    int interval_ = 1;
+    long first_ = -1;
     std::string text_;
 };
 
