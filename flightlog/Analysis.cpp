@@ -70,7 +70,6 @@ struct FreeFlight {
     std::size_t launchEnd = 0;         // first point after the launch
     std::size_t approachStart = 0;     // where the final approach starts
     std::vector<unsigned char> engine; // per point of the flight: the engine ran (or just had)
-    double engineSeconds = 0.0;
 };
 
 // The per-point buffers of one log, kept per thread so that they are grown once.
@@ -386,7 +385,11 @@ void FindCircling(const Kinematics& k, const std::vector<double>& h, FlightSpan 
     out.phases.clear();
     out.circles.clear();
     const std::size_t lo = f.first, hi = f.end;
-    const bool sparse = TypicalInterval(k, f) > s.sparseInterval;
+    const double interval = TypicalInterval(k, f);
+    const bool sparse = interval > s.sparseInterval;
+    // A pause in the turning that does not end a thermal; between sparse points, one
+    // interval with a point that does not look like circling neither.
+    const double pause = std::max(s.maxStraightInThermal, sparse ? 2.0 * interval : 0.0);
     const double threshold = s.circlingRate * kRadians;
     const double crawl = s.sparseCrawlFraction * polar.minSinkSpeed() / 3.6;
     auto turning = [&](std::size_t i) {
@@ -428,7 +431,7 @@ void FindCircling(const Kinematics& k, const std::vector<double>& h, FlightSpan 
             circling = dt > 0.0 && std::abs(h[b] - h[a]) >= threshold * dt;
         }
         if (!circling) continue;
-        if (open && t[i] - t[last] <= s.maxStraightInThermal) {
+        if (open && t[i] - t[last] <= pause) {
             last = i;
             continue;
         }
@@ -501,7 +504,6 @@ std::size_t LaunchEnd(const Kinematics& k, FlightSpan f, const Circling& c, cons
 void EngineRuns(const Track& track, const Kinematics& k, FlightSpan f, const AnalysisSettings& s,
                 FreeFlight& out) {
     out.engine.assign(f.end - f.first, 0);
-    out.engineSeconds = 0.0;
     if (!track.engineSensor) return;
     const std::vector<TrackPoint>& pts = track.points;
     auto quiet = [&](auto field) {
@@ -540,9 +542,6 @@ void EngineRuns(const Track& track, const Kinematics& k, FlightSpan f, const Ana
             out.engine[m - f.first] = 1;
         i = j;
     }
-    for (std::size_t m = f.first + 1; m < f.end; ++m)
-        if (out.engine[m - f.first] || out.engine[m - 1 - f.first])
-            out.engineSeconds += t[m] - t[m - 1];
 }
 
 // The point where the final approach starts: from the last time the aircraft was at approach
@@ -717,13 +716,17 @@ void Samples(const Track& track, const Kinematics& k, const std::vector<double>&
     flight.air.reserve(free.approachStart > free.launchEnd ? free.approachStart - free.launchEnd
                                                            : 0);
     for (std::size_t i = free.launchEnd + 1; i <= free.approachStart; ++i) {
-        if (free.engine[i - f.first] || free.engine[i - 1 - f.first]) continue;
+        if (free.engine[i - f.first] || free.engine[i - 1 - f.first]) {
+            flight.engineSeconds += k.t[i] - k.t[i - 1];
+            continue;
+        }
         const TrackPoint& p = pts[i - 1];
         const TrackPoint& q = pts[i];
         AirSample& sample = flight.air.emplace_back(); // filled in place, as points are
         sample.lat = 0.5 * (p.lat + q.lat);
         sample.lon = std::abs(q.lon - p.lon) > 180.0 ? q.lon : 0.5 * (p.lon + q.lon);
         sample.seconds = k.t[i] - k.t[i - 1];
+        sample.time = static_cast<double>(p.time) + 0.5 * sample.seconds;
         sample.airVz = 0.5 * (air[i - 1] + air[i]);
     }
 }
@@ -764,7 +767,6 @@ void Analyse(const Track& track, const Polar& polar, const AnalysisSettings& s, 
             Samples(track, k, sc.air, sc.free, f, flight);
             flight.launchEnd = track.points[sc.free.launchEnd].time;
             flight.approachStart = track.points[sc.free.approachStart].time;
-            flight.engineSeconds = sc.free.engineSeconds;
             flight.fingerprint = Fingerprint(track, f);
             flights.push_back(std::move(flight));
         }

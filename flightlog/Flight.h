@@ -17,6 +17,7 @@ struct AirSample {
     double lon = 0.0; // degrees, east positive
     double seconds = 0.0;
     double airVz = 0.0; // m/s, up positive
+    double time = 0.0;  // seconds since 1970 at the middle of the stretch, UTC
 };
 
 struct Thermal {
@@ -49,7 +50,8 @@ struct Flight {
     double windEast = 0.0;
     double windNorth = 0.0;
     int windCircles = 0;
-    // Seconds of flight left out because the engine ran (and the half minute after each run).
+    // Seconds between the launch and the approach left out because the engine ran (and the
+    // half minute after each run).
     double engineSeconds = 0.0;
     // Seconds of circling left out because the log's fixes lie too far apart to follow the
     // circles.

@@ -1,7 +1,7 @@
 // The IGC reader and the flight analysis over any bytes: they must end, keep the fixes in
 // rising time within the globe, name only lines that exist, and give flights whose air
-// samples cover them exactly from the end of the launch to the landing, with no thermal in the
-// launch; the same bytes twice give the same flights.
+// samples cover them exactly from the end of the launch to the final approach but for the
+// engine's runs, with no thermal in the launch; the same bytes twice give the same flights.
 #include "flightlog/Analysis.h"
 #include "flightlog/Igc.h"
 
@@ -68,8 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(Finite(s.airVz), "air vertical speed not finite");
             seconds += s.seconds;
         }
-        Check(seconds == static_cast<double>(flight.landing - flight.launchEnd),
-              "air samples do not cover the flight after the launch");
+        Check(flight.approachStart >= flight.launchEnd && flight.approachStart <= flight.landing,
+              "approach starts outside its flight or in its launch");
+        Check(flight.engineSeconds >= 0.0, "negative engine time");
+        // Free flight: from the launch to the approach, less the engine's runs.
+        Check(std::abs(seconds + flight.engineSeconds -
+                       static_cast<double>(flight.approachStart - flight.launchEnd)) < 1e-6,
+              "air samples do not cover the free flight");
         for (const flightlog::Thermal& t : flight.thermals) {
             Check(t.start >= flight.launchEnd && t.end <= flight.landing && t.start < t.end,
                   "thermal outside its flight or in its launch");
