@@ -53,9 +53,6 @@ struct Flight {
     // Seconds between the launch and the approach left out because the engine ran (and the
     // half minute after each run).
     double engineSeconds = 0.0;
-    // Seconds of circling left out because the log's fixes lie too far apart to follow the
-    // circles.
-    double circlingSecondsLeftOut = 0.0;
 };
 
 // Something in a log that was skipped or could not be used; line 0 speaks of the whole log.

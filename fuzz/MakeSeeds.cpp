@@ -1,10 +1,13 @@
 // Writes the seed corpus of the fuzz targets: usage vyl-fuzz-seeds CORPUS_DIR. The seeds are
 // checked in; this program documents how they were made and remakes them.
+#include "mapbuild/Accumulator.h"
+#include "mapbuild/Partial.h"
 #include "mapfile/MapBuilder.h"
 #include "mapfile/MapFormat.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -86,6 +89,68 @@ struct View {
 Bytes Join(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+// A partial written field by field, so that seeds can hold what the serialiser never writes.
+struct RawFlight {
+    std::uint64_t fingerprint;
+    std::int64_t takeoff, landing;
+    std::int32_t thermals;
+    std::vector<mapbuild::CellContribution> cells;
+};
+
+Bytes RawPartial(const std::vector<RawFlight>& flights, std::uint32_t version = 1,
+                 const std::string& polar = "80 km/h 0.63 m/s, 120 km/h 1.00 m/s") {
+    Bytes out;
+    auto put = [&](std::uint64_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto text = [&](const std::string& t) {
+        put(t.size(), 4);
+        out.insert(out.end(), t.begin(), t.end());
+    };
+    out.insert(out.end(), {'V', 'Y', 'L', 'P', 'A', 'R', 'T', '\0'});
+    put(version, 4);
+    text("0 47 33 10 51 1852.6 1286.4\n");
+    text(polar);
+    put(flights.size(), 8);
+    for (const RawFlight& f : flights) {
+        put(f.fingerprint, 8);
+        put(static_cast<std::uint64_t>(f.takeoff), 8);
+        put(static_cast<std::uint64_t>(f.landing), 8);
+        put(static_cast<std::uint32_t>(f.thermals), 4);
+        put(f.cells.size(), 4);
+        for (const auto& c : f.cells) {
+            put(static_cast<std::uint32_t>(c.cell), 4);
+            put(static_cast<std::uint64_t>(c.ms), 8);
+            put(static_cast<std::uint64_t>(c.vzMs), 8);
+        }
+    }
+    out.insert(out.end(), {'V', 'Y', 'L', 'P', 'E', 'N', 'D', '\0'});
+    return out;
+}
+
+// A flight of `seconds` circling around the middle of the map, some samples in the cell the
+// fuzz target already holds.
+mapbuild::FlightCells Circling(std::uint64_t fingerprint, int seconds, double climb) {
+    mapbuild::FlightCells f;
+    f.fingerprint = fingerprint;
+    f.takeoff = 1'600'000'000 + static_cast<std::int64_t>(fingerprint % 1000) * 86400;
+    f.landing = f.takeoff + seconds;
+    f.thermals = seconds / 600;
+    for (int t = 0; t < seconds; t += 4) {
+        const int cell = (600 + t / 97 % 3) * 1200 + 600 + t / 41 % 4;
+        mapbuild::AddSample(f.cells, cell, 4.0, climb * ((t / 60) % 2 ? 1.0 : -0.5));
+    }
+    return f;
+}
+
+Bytes Serialised(const std::vector<mapbuild::FlightCells>& flights, const std::string& polar) {
+    mapbuild::Accumulator acc(true);
+    for (const auto& f : flights)
+        acc.add(f);
+    return mapbuild::SerialisePartial({"0 47 33 10 51 1852.6 1286.4\n", polar}, acc);
 }
 
 // Two rows of grid give the tiled maps their pattern.
@@ -206,5 +271,36 @@ int main(int argc, char** argv) {
     big.offset = 0;
     big.timeInfo = false;
     Write(draw, "largest-window", Join(big.bytes(), Map(kSeedLength)));
+
+    // Partial maps: some written by the serialiser, some with what it never writes.
+    const fs::path partial = root / "partial";
+    const std::string byType = "by glider type (default 80 km/h 0.63 m/s, 120 km/h 1.00 m/s, "
+                               "160 km/h 1.80 m/s)";
+    Write(partial, "valid-empty", Serialised({}, byType));
+    Write(partial, "valid-one-flight", Serialised({Circling(7, 1800, 1.2)}, byType));
+    // 0x5EED is the flight the fuzz target holds already: it is skipped.
+    const Bytes three = Serialised({Circling(3, 3600, 2.0), Circling(0x5EED, 600, 0.5),
+                                    Circling(std::uint64_t{1} << 40, 7200, -1.0)},
+                                   "90 km/h 0.70 m/s, 130 km/h 1.10 m/s, 170 km/h 2.00 m/s");
+    Write(partial, "valid-three-flights", three);
+    const std::int64_t t0 = 1'600'000'000;
+    Write(partial, "valid-at-the-bounds",
+          RawPartial({{1, t0, t0 + 60, 7, {{0, 60'000, 6'000'000'000}}},
+                      {2, t0, t0 + 604'800, 0, {{1'439'999, 1, -100'000}}}}));
+    Bytes cut = three;
+    cut.resize(three.size() / 2);
+    Write(partial, "cut-in-a-flight", cut);
+    Write(partial, "version-2", RawPartial({{1, t0, t0 + 60, 0, {{5, 1000, 0}}}}, 2));
+    Write(partial, "cell-off-the-grid", RawPartial({{1, t0, t0 + 60, 0, {{1'440'000, 1000, 0}}}}));
+    Write(partial, "take-off-after-landing",
+          RawPartial({{1, t0 + 61, t0 + 60, 0, {{5, 1000, 0}}}}));
+    Write(partial, "climb-beyond-the-clamp",
+          RawPartial({{1, t0, t0 + 60, 0, {{5, 1000, 100'000'001}}}}));
+    Write(partial, "more-time-than-aloft",
+          RawPartial({{1, t0, t0 + 60, 0, {{5, 40'000, 0}, {6, 40'000, 0}}}}));
+    Write(partial, "flights-repeated",
+          RawPartial({{1, t0, t0 + 60, 0, {{5, 1000, 0}}}, {1, t0, t0 + 60, 0, {{5, 1000, 0}}}}));
+    Write(partial, "largest-numbers",
+          RawPartial({{~0ull, INT64_MAX, INT64_MIN, -1, {{-1, INT64_MIN, INT64_MAX}}}}));
     return 0;
 }

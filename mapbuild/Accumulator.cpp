@@ -9,9 +9,6 @@ namespace mapbuild {
 
 namespace {
 
-// Beyond any real air movement; keeps every product far inside 64 bits.
-constexpr double kMaxAirVz = 100.0;
-
 // floor(a / b) for b > 0.
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b;

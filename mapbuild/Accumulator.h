@@ -16,6 +16,12 @@ namespace mapbuild {
 
 inline constexpr int kCellCount = mapfile::kGridSize * mapfile::kGridSize;
 
+// The vertical speed of the air is held to +-this (m/s) before it is added: beyond any real
+// air movement, it keeps every product far inside 64 bits.
+inline constexpr double kMaxAirVz = 100.0;
+inline constexpr std::int64_t kMaxAirVzMmPerS = 100'000;
+static_assert(kMaxAirVzMmPerS == static_cast<std::int64_t>(kMaxAirVz * 1000.0));
+
 // What one flight adds to one cell.
 struct CellContribution {
     std::int32_t cell = 0; // row * 1200 + col

@@ -68,6 +68,38 @@ std::string Degrees(double v, char positive, char negative) {
     return buf;
 }
 
+// Seconds as whole milliseconds, so that sums do not depend on the order of the threads.
+std::int64_t Milliseconds(double seconds) {
+    return std::isfinite(seconds) && seconds > 0.0 ? std::llround(std::min(seconds, 1.0e9) * 1000.0)
+                                                   : 0;
+}
+
+// "1 h 05 min", "12 min", "40 s".
+std::string Duration(std::int64_t ms) {
+    const std::int64_t s = (ms + 500) / 1000, minutes = (s + 30) / 60;
+    char buf[48];
+    if (s < 60)
+        std::snprintf(buf, sizeof buf, "%lld s", static_cast<long long>(s));
+    else if (minutes < 60)
+        std::snprintf(buf, sizeof buf, "%lld min", static_cast<long long>(minutes));
+    else
+        std::snprintf(buf, sizeof buf, "%lld h %02lld min", static_cast<long long>(minutes / 60),
+                      static_cast<long long>(minutes % 60));
+    return buf;
+}
+
+// A type as a log wrote it, fit for one line of the summary.
+std::string Shown(const std::string& type) {
+    std::string out;
+    for (const char c : type.substr(0, 40))
+        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    return type.size() > 40 ? out + "..." : out;
+}
+
+std::string Count(std::int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 // One flight as the map sees it: its cells, or why it is not on the map.
 struct PlacedFlight {
     FlightCells cells;
@@ -175,6 +207,11 @@ std::string DescribePolar(const flightlog::Polar& p) {
     return buf;
 }
 
+std::string PolarSetting(const std::optional<flightlog::Polar>& given) {
+    if (given) return DescribePolar(*given);
+    return "by glider type (default " + DescribePolar(flightlog::DefaultPolar()) + ")";
+}
+
 BuildResult BuildFromLogs(const BuildOptions& options) {
     BuildResult result(options.keepCells);
     const std::size_t n = options.logs.size();
@@ -264,12 +301,16 @@ BuildResult BuildFromLogs(const BuildOptions& options) {
         std::vector<ThermalRow> rows;
         std::vector<Seen> mine;
         std::int64_t skippedFlights = 0, offMap = 0, partly = 0, offMs = 0;
+        std::int64_t noWind = 0, engineMs = 0, engineFlights = 0;
         if (!ReadWholeFile(options.logs[i], bytes, reason)) {
             report.skipped = "cannot be read: " + reason;
         } else {
             auto analysis = flightlog::AnalyseLog(bytes, {options.polar, {}});
             report.fixes = analysis.fixes;
             report.skipped = std::move(analysis.skipped);
+            report.aircraftType = std::move(analysis.aircraftType);
+            report.polarName = std::move(analysis.polarName);
+            report.defaultPolar = analysis.defaultPolar;
             report.problemCount = analysis.problems.size();
             report.problems = std::move(analysis.problems);
             if (report.problems.size() > kProblemsKept) {
@@ -301,7 +342,13 @@ BuildResult BuildFromLogs(const BuildOptions& options) {
                 mine.push_back({f.fingerprint, i, number});
                 for (const auto& th : f.thermals)
                     rows.push_back({i, number, th});
-                if (shared.claim(f.fingerprint)) accs[t].add(std::move(placed.cells));
+                if (!shared.claim(f.fingerprint)) continue;
+                accs[t].add(std::move(placed.cells));
+                noWind += f.windCircles == 0;
+                if (const std::int64_t ms = Milliseconds(f.engineSeconds); ms > 0) {
+                    engineMs += ms;
+                    ++engineFlights;
+                }
             }
         }
         shared.bytesDone.fetch_add(report.bytes);
@@ -312,6 +359,9 @@ BuildResult BuildFromLogs(const BuildOptions& options) {
         result.offMapFlights += offMap;
         result.partlyOffFlights += partly;
         result.offMapMs += offMs;
+        result.flightsWithoutWind += noWind;
+        result.engineMs += engineMs;
+        result.engineFlights += engineFlights;
         seen.insert(seen.end(), mine.begin(), mine.end());
         result.thermals.insert(result.thermals.end(), rows.begin(), rows.end());
     });
@@ -346,6 +396,63 @@ BuildResult BuildFromLogs(const BuildOptions& options) {
                          std::tie(b.log, b.flight, b.thermal.start);
               });
     return result;
+}
+
+std::vector<std::string> PolarAndAnalysisNotes(const BuildResult& r,
+                                               const std::optional<flightlog::Polar>& given,
+                                               const std::string& givenName) {
+    std::vector<std::string> notes;
+    // Only logs that gave flights: the polar of a log without one changed nothing.
+    std::map<std::string, std::int64_t> byEntry;
+    std::vector<std::string> unknownTypes;
+    std::int64_t defaulted = 0;
+    for (const LogReport& log : r.logs) {
+        if (log.flights == 0) continue;
+        if (!log.polarName.empty()) ++byEntry[log.polarName];
+        if (!log.defaultPolar) continue;
+        ++defaulted;
+        const std::string type =
+            log.aircraftType.empty() ? "no type given" : "\"" + Shown(log.aircraftType) + "\"";
+        if (std::find(unknownTypes.begin(), unknownTypes.end(), type) == unknownTypes.end())
+            unknownTypes.push_back(type);
+    }
+    if (given) {
+        notes.push_back("polar: " + (givenName.empty() ? "" : givenName + ", ") +
+                        DescribePolar(*given) + ", given for every log");
+    } else {
+        if (!byEntry.empty()) {
+            std::string line = "polars by glider type:";
+            const char* sep = " ";
+            for (const auto& [name, logs] : byEntry) {
+                line += sep + name + " (" + Count(logs, "log", "logs") + ")";
+                sep = ", ";
+            }
+            notes.push_back(line);
+        }
+        if (defaulted > 0) {
+            constexpr std::size_t kShown = 8;
+            std::string types;
+            for (std::size_t i = 0; i < std::min(unknownTypes.size(), kShown); ++i)
+                types += (i == 0 ? "" : ", ") + unknownTypes[i];
+            if (unknownTypes.size() > kShown)
+                types += " and " + std::to_string(unknownTypes.size() - kShown) + " more";
+            notes.push_back(Count(defaulted, "log names", "logs name") +
+                            " no glider type of the polar table (" + types +
+                            "): read with the default polar, " +
+                            DescribePolar(flightlog::DefaultPolar()) +
+                            " (vyl-build --list-polars shows the table)");
+        }
+    }
+    const auto counted = static_cast<std::int64_t>(r.acc.flights().size());
+    if (r.flightsWithoutWind > 0)
+        notes.push_back("wind: none found in " + std::to_string(r.flightsWithoutWind) + " of " +
+                        Count(counted, "flight", "flights") +
+                        " (no full circles to measure the drift): their airspeed is taken as their "
+                        "ground speed");
+    if (r.engineMs > 0)
+        notes.push_back("engine: " + Duration(r.engineMs) + " of engine running in " +
+                        Count(r.engineFlights, "flight", "flights") + " left out of the map");
+    return notes;
 }
 
 } // namespace mapbuild

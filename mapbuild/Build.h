@@ -27,10 +27,16 @@ std::vector<std::string> ExpandLogArguments(const std::vector<std::string>& args
 // Polar as written in the information text and in partials: "80 km/h 0.63 m/s, ...".
 std::string DescribePolar(const flightlog::Polar& polar);
 
+// The polar setting of a build, as the information text and partials record it: the polar
+// given for every log, or "by glider type (default 80 km/h 0.63 m/s, ...)".
+std::string PolarSetting(const std::optional<flightlog::Polar>& given);
+
 struct BuildOptions {
     std::vector<std::string> logs;
     std::optional<std::pair<double, double>> centre; // without it: the square with most time
-    flightlog::Polar polar = flightlog::DefaultPolar();
+    // Given: the polar of every log. Otherwise each log's glider type picks its polar from the
+    // table, and logs whose type names none take flightlog::DefaultPolar().
+    std::optional<flightlog::Polar> polar;
     unsigned jobs = 1;
     bool keepCells = false; // for writing a partial
     // Fraction of the work done, 0 to 1, called now and then from the calling thread.
@@ -43,6 +49,12 @@ struct LogReport {
     std::int64_t fixes = 0;
     int flights = 0;     // flights found in the log
     std::string skipped; // why the whole log gave nothing
+    // The polar used: the glider type the log names, the table entry it named (empty when the
+    // polar was given or the default taken) and whether the default was taken because the type
+    // was missing or named no entry.
+    std::string aircraftType;
+    std::string polarName;
+    bool defaultPolar = false;
     // The first few problems from the reader and the analysis (memory stays flat however many
     // logs are read), and how many there were in all.
     std::vector<flightlog::LogProblem> problems;
@@ -70,10 +82,22 @@ struct BuildResult {
     std::int64_t offMapFlights = 0;  // no part of them on the map
     std::int64_t partlyOffFlights = 0;
     std::int64_t offMapMs = 0; // time of flights dropped because it lay off the map
+    // Of the flights counted: those without wind (no full circles to find it from), and the
+    // time left out for the engine.
+    std::int64_t flightsWithoutWind = 0;
+    std::int64_t engineMs = 0;
+    std::int64_t engineFlights = 0;
 
     explicit BuildResult(bool keepCells) : acc(keepCells) {}
 };
 
 BuildResult BuildFromLogs(const BuildOptions& options);
+
+// The summary's lines on the polars used and on what the analysis could not use, each a plain
+// sentence; none for what does not apply. `given` is the build's BuildOptions::polar, and
+// `givenName` its name in the polar table when it was given by name.
+std::vector<std::string> PolarAndAnalysisNotes(const BuildResult& result,
+                                               const std::optional<flightlog::Polar>& given,
+                                               const std::string& givenName = {});
 
 } // namespace mapbuild

@@ -1,5 +1,6 @@
 #include "mapbuild/Partial.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace mapbuild {
@@ -109,8 +110,41 @@ std::vector<std::uint8_t> SerialisePartial(const PartialInfo& info, const Accumu
     return std::move(w.out);
 }
 
-bool ReadPartial(const std::string& path, const std::vector<std::uint8_t>& bytes, PartialInfo& info,
-                 Accumulator& acc, std::string& error) {
+namespace {
+
+std::string Cell(std::int32_t index) {
+    return "row " + std::to_string(index / mapfile::kGridSize) + ", column " +
+           std::to_string(index % mapfile::kGridSize);
+}
+
+// Printable text (and line ends in the header) only: both end up in messages and in the map.
+bool IsCleanText(const std::string& s, bool lineEnds) {
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && !(lineEnds && (c == '\n' || c == '\r'))) || u == 0x7F) return false;
+    }
+    return true;
+}
+
+// What is wrong with one flight read, or empty. Its cells are checked as they are read.
+std::string CheckFlight(const FlightCells& f) {
+    if (f.takeoff < 0 || f.takeoff > kLatestTakeoff)
+        return "takes off at an impossible time (" + std::to_string(f.takeoff) + " s after 1970)";
+    if (f.landing <= f.takeoff) return "lands before it takes off";
+    if (f.landing - f.takeoff > kMaxFlightSeconds)
+        return "lasts " + std::to_string(f.landing - f.takeoff) +
+               " s, longer than any glider flight";
+    // A thermal takes at least a few circles; the builder keeps none under 45 s.
+    if (f.thermals < 0 || f.thermals > (f.landing - f.takeoff) / 10 + 1)
+        return "has " + std::to_string(f.thermals) + " thermals, impossible in " +
+               std::to_string(f.landing - f.takeoff) + " s";
+    return {};
+}
+
+} // namespace
+
+bool ParsePartial(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                  PartialContents& out, std::string& error) {
     Reader r(bytes);
     char magic[8];
     if (!r.raw(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0) {
@@ -127,10 +161,14 @@ bool ReadPartial(const std::string& path, const std::vector<std::uint8_t>& bytes
                 ", this vyl-build reads version " + std::to_string(kPartialVersion);
         return false;
     }
-    PartialInfo read;
+    PartialContents read;
     std::uint64_t count = 0;
-    if (!r.text(read.header) || !r.text(read.polar) || !r.u64(count)) {
+    if (!r.text(read.info.header) || !r.text(read.info.polar) || !r.u64(count)) {
         error = path + ": partial map cut short in its header";
+        return false;
+    }
+    if (!IsCleanText(read.info.header, true) || !IsCleanText(read.info.polar, false)) {
+        error = path + ": partial map damaged: control characters in its header or polar";
         return false;
     }
     // Each flight takes at least 36 bytes: a count beyond that is damage, not a large file.
@@ -139,33 +177,68 @@ bool ReadPartial(const std::string& path, const std::vector<std::uint8_t>& bytes
                 std::to_string(count) + " does not fit its size)";
         return false;
     }
-    std::vector<FlightCells> flights(static_cast<std::size_t>(count));
+    read.flights.resize(static_cast<std::size_t>(count));
     for (std::uint64_t i = 0; i < count; ++i) {
-        FlightCells& f = flights[static_cast<std::size_t>(i)];
+        FlightCells& f = read.flights[static_cast<std::size_t>(i)];
+        const std::string flight = path + ": partial map damaged: flight " + std::to_string(i + 1);
         std::uint32_t n = 0;
         if (!r.u64(f.fingerprint) || !r.i64(f.takeoff) || !r.i64(f.landing) || !r.i32(f.thermals) ||
             !r.u32(n) || n > r.left() / 20) {
             error = path + ": partial map cut short in flight " + std::to_string(i + 1);
             return false;
         }
+        if (i > 0 && f.fingerprint <= read.flights[static_cast<std::size_t>(i - 1)].fingerprint) {
+            error = flight + " is out of order or repeated (fingerprints must rise)";
+            return false;
+        }
+        if (const std::string wrong = CheckFlight(f); !wrong.empty()) {
+            error = flight + " " + wrong;
+            return false;
+        }
+        if (n == 0) {
+            error = flight + " observes no cell";
+            return false;
+        }
+        const std::int64_t flightMs = (f.landing - f.takeoff) * 1000;
+        std::int64_t totalMs = 0;
         f.cells.resize(n);
-        for (auto& c : f.cells) {
+        for (std::size_t k = 0; k < f.cells.size(); ++k) {
+            CellContribution& c = f.cells[k];
             r.i32(c.cell);
             r.i64(c.ms);
             r.i64(c.vzMs);
-            if (c.cell < 0 || c.cell >= kCellCount || c.ms <= 0 || c.ms > (std::int64_t{1} << 40) ||
-                c.vzMs / c.ms > 1'000'000 || c.vzMs / c.ms < -1'000'000) {
-                error = path + ": partial map damaged: flight " + std::to_string(i + 1) +
-                        " has an impossible cell";
+            if (c.cell < 0 || c.cell >= kCellCount) {
+                error =
+                    flight + " has a cell outside the grid (index " + std::to_string(c.cell) + ")";
                 return false;
             }
+            if (k > 0 && c.cell <= f.cells[k - 1].cell) {
+                error = flight + " has its cells out of order";
+                return false;
+            }
+            if (c.ms <= 0 || c.ms > flightMs) {
+                error = flight + " has " + std::to_string(c.ms) + " ms in the cell at " +
+                        Cell(c.cell) + ", not within its " + std::to_string(f.landing - f.takeoff) +
+                        " s in the air";
+                return false;
+            }
+            // |vzMs| <= kMaxAirVzMmPerS * ms, written so that nothing overflows.
+            const std::int64_t limit = kMaxAirVzMmPerS * c.ms; // ms <= 7 days: no overflow
+            if (c.vzMs > limit || c.vzMs < -limit) {
+                error = flight + " has a vertical speed beyond " +
+                        std::to_string(static_cast<int>(kMaxAirVz)) + " m/s in the cell at " +
+                        Cell(c.cell);
+                return false;
+            }
+            totalMs += c.ms;
         }
-        for (std::size_t k = 1; k < f.cells.size(); ++k)
-            if (f.cells[k - 1].cell >= f.cells[k].cell) {
-                error = path + ": partial map damaged: flight " + std::to_string(i + 1) +
-                        " has its cells out of order";
-                return false;
-            }
+        // Each sample is rounded to the millisecond on its own: a little slack over the
+        // flight's length, never more.
+        if (totalMs > flightMs + flightMs / 100 + 1000) {
+            error = flight + " observes " + std::to_string(totalMs / 1000) + " s, more than its " +
+                    std::to_string(f.landing - f.takeoff) + " s from take-off to landing";
+            return false;
+        }
     }
     char end[8];
     if (!r.raw(end, sizeof end) || std::memcmp(end, kEnd, sizeof end) != 0) {
@@ -176,9 +249,53 @@ bool ReadPartial(const std::string& path, const std::vector<std::uint8_t>& bytes
         error = path + ": partial map has stray bytes after its end mark";
         return false;
     }
-    info = std::move(read);
-    for (auto& f : flights)
+    out = std::move(read);
+    return true;
+}
+
+bool AddPartial(const std::string& path, PartialContents contents, Accumulator& acc,
+                std::string& error) {
+    // What the new flights add to each cell, summed wide, checked against the sums in acc
+    // before anything is added.
+    struct Add {
+        std::int32_t cell;
+        std::int64_t ms, vzMs;
+    };
+    std::vector<Add> adds;
+    for (const FlightCells& f : contents.flights)
+        if (!acc.contains(f.fingerprint))
+            for (const CellContribution& c : f.cells)
+                adds.push_back({c.cell, c.ms, c.vzMs});
+    std::sort(adds.begin(), adds.end(), [](const Add& a, const Add& b) { return a.cell < b.cell; });
+    for (std::size_t i = 0; i < adds.size();) {
+        const std::int32_t cell = adds[i].cell;
+        const CellSum& now = acc.cell(cell);
+        std::int64_t ms = now.ms, vzMs = now.vzMs;
+        std::int32_t flights = now.flights;
+        bool overflow = false;
+        for (; i < adds.size() && adds[i].cell == cell; ++i) {
+            overflow |= __builtin_add_overflow(ms, adds[i].ms, &ms);
+            overflow |= __builtin_add_overflow(vzMs, adds[i].vzMs, &vzMs);
+            overflow |= __builtin_add_overflow(flights, 1, &flights);
+        }
+        if (overflow) {
+            error = path + ": its flights would overflow the sums of the cell at " + Cell(cell) +
+                    ": too much time or too many flights in one cell";
+            return false;
+        }
+    }
+    for (FlightCells& f : contents.flights)
         acc.add(std::move(f));
+    return true;
+}
+
+bool ReadPartial(const std::string& path, const std::vector<std::uint8_t>& bytes, PartialInfo& info,
+                 Accumulator& acc, std::string& error) {
+    PartialContents contents;
+    if (!ParsePartial(path, bytes, contents, error)) return false;
+    PartialInfo read = contents.info;
+    if (!AddPartial(path, std::move(contents), acc, error)) return false;
+    info = std::move(read);
     return true;
 }
 

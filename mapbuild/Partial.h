@@ -3,9 +3,10 @@
 // that a flight met in several partials is counted once when they are merged. Layout, all
 // numbers little-endian:
 //   "VYLPART\0", u32 version, u32 n + n bytes of the map's header text (origin and scales),
-//   u32 n + n bytes of the polar, u64 flights, then per flight
+//   u32 n + n bytes of the polar setting, u64 flights, then per flight (fingerprints rising)
 //   u64 fingerprint, i64 take-off, i64 landing, i32 thermals, u32 cells,
-//   and per cell i32 index (row * 1200 + col), i64 ms, i64 mm/s x ms; then "VYLPEND\0".
+//   and per cell (indices rising) i32 index (row * 1200 + col), i64 ms, i64 mm/s x ms;
+//   then "VYLPEND\0".
 // Standard C++ only.
 
 #include "mapbuild/Accumulator.h"
@@ -19,17 +20,38 @@ namespace mapbuild {
 
 inline constexpr std::uint32_t kPartialVersion = 1;
 
+// No glider flight lasts a week; a partial that says one did is damaged.
+inline constexpr std::int64_t kMaxFlightSeconds = 7 * 24 * 3600;
+// Take-off no later than 2100-01-01.
+inline constexpr std::int64_t kLatestTakeoff = 4'102'444'800;
+
 struct PartialInfo {
     std::string header; // the header text of the map the cells belong to (airport flag 0)
-    std::string polar;
+    std::string polar;  // the polar setting (PolarSetting)
+};
+
+struct PartialContents {
+    PartialInfo info;
+    std::vector<FlightCells> flights; // fingerprints rising, each flight's cells rising
 };
 
 // The bytes of a partial; acc must keep its flights' cells.
 std::vector<std::uint8_t> SerialisePartial(const PartialInfo& info, const Accumulator& acc);
 
-// Reads a partial, adding its flights to acc (flights already in are skipped). info receives
-// its header and polar. False with error (naming the file and the reason) for a file that
-// is no partial, of another version, cut short or inconsistent; acc is then unchanged.
+// Reads and checks a partial without adding it anywhere. False with error (naming the file and
+// what is wrong) for a file that is no partial, of another version, cut short, or holding
+// anything the builder never writes: cells off the grid or out of order, no or negative time,
+// more time than the flight lasted, a vertical speed beyond kMaxAirVz, take-off after landing.
+bool ParsePartial(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                  PartialContents& out, std::string& error);
+
+// Adds the flights of a parsed partial to acc (flights already in are skipped). False with error
+// naming the file, and acc unchanged, when a cell's sums would overflow.
+bool AddPartial(const std::string& path, PartialContents contents, Accumulator& acc,
+                std::string& error);
+
+// ParsePartial, then AddPartial; info receives the header and the polar setting. On failure acc
+// is unchanged.
 bool ReadPartial(const std::string& path, const std::vector<std::uint8_t>& bytes, PartialInfo& info,
                  Accumulator& acc, std::string& error);
 

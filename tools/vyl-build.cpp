@@ -1,6 +1,7 @@
 // vyl-build: a thermal map (.vyl) from IGC flight logs, or a partial map (.vylp) of some logs
 // for merging later, or the merge of partial maps.
 #include "flightlog/Polar.h"
+#include "flightlog/PolarTable.h"
 #include "mapbuild/Build.h"
 #include "mapbuild/Cup.h"
 #include "mapbuild/MapOutput.h"
@@ -32,6 +33,7 @@ const char* const kHelp = R"(Usage:
   vyl-build [options] LOG... -o MAP.vyl
   vyl-build --partial OUT.vylp --origin LAT,LON [options] LOG...
   vyl-build --merge A.vylp B.vylp ... -o MAP.vyl [--airports FILE.cup]
+  vyl-build --list-polars
 
 Builds a thermal map for the viewer from IGC flight logs: the seconds observed and the
 vertical speed of the air, added up over the map's 250 m cells, each flight counted once
@@ -41,9 +43,13 @@ Options:
   -o, --output MAP.vyl   the map to write (replaced only once it is complete)
   --origin LAT,LON       centre of the map in decimal degrees (north and east); without it
                          the 300 x 300 km square holding the most observed time
-  --polar V1,S1,V2,S2,V3,S3
-                         the glider's polar as three points of speed (km/h) and sink (m/s),
-                         e.g. 80,0.63,120,1.0,160,1.8 (the default, a 15 m standard class)
+  --polar V1,S1,V2,S2,V3,S3 | NAME
+                         the polar of every log: three points of speed (km/h) and sink (m/s),
+                         e.g. 90,0.7,130,1.1,170,2.0, or a name of the polar table ("LS 8").
+                         Without it each log's glider type (HFGTYGLIDERTYPE) picks its polar
+                         from the table; a type the table does not know takes the default
+                         80,0.63,120,1.0,160,1.8 (a 15 m standard class)
+  --list-polars          the polar table, and exit
   --airports FILE.cup    airfields (styles 2, 4, 5) of a CUP waypoint file to mark
   --thermals FILE.csv    also list every thermal found
   --partial OUT.vylp     write the accumulated cells of these logs for a later --merge
@@ -63,6 +69,7 @@ struct Options {
     std::string output, partial, airports, thermals;
     std::optional<std::pair<double, double>> origin;
     std::optional<flightlog::Polar> polar;
+    std::string polarName; // the table's entry given as --polar NAME
     bool merge = false;
     bool quiet = false;
     unsigned jobs = 0;
@@ -85,6 +92,22 @@ bool ParseDouble(const std::string& s, double& v) {
     errno = 0;
     v = std::strtod(s.c_str(), &end);
     return errno == 0 && end == s.c_str() + s.size() && std::isfinite(v);
+}
+
+void ListPolars() {
+    std::printf("Polars of the table: a log's glider type (HFGTYGLIDERTYPE) picks one, or\n"
+                "--polar NAME sets one for every log. Three points of speed and sink each.\n");
+    for (const flightlog::PolarEntry& e : flightlog::PolarTable()) {
+        std::string also;
+        if (*e.otherNames) {
+            also = std::string("  (also ") + e.otherNames + ")";
+            std::replace(also.begin(), also.end(), '|', ',');
+        }
+        std::printf("  %-22s %-13s %s%s\n", e.name, flightlog::KindName(e.kind),
+                    mapbuild::DescribePolar(flightlog::PolarOf(e)).c_str(), also.c_str());
+    }
+    std::printf("A type the table does not know takes the default: %s.\n",
+                mapbuild::DescribePolar(flightlog::DefaultPolar()).c_str());
 }
 
 Options ParseArguments(int argc, char** argv) {
@@ -143,11 +166,24 @@ Options ParseArguments(int argc, char** argv) {
                       "\": the map format holds northern latitudes (0 to 90) and eastern "
                       "longitudes (0 to 180) only");
             o.origin = std::make_pair(lat, lon);
+        } else if (arg == "--list-polars") {
+            flag();
+            ListPolars();
+            std::exit(0);
         } else if (arg == "--polar") {
             const std::string v = value();
             std::string error;
-            o.polar = flightlog::ParsePolar(v, error);
-            if (!o.polar) Usage("--polar \"" + v + "\": " + error);
+            if (const flightlog::PolarEntry* e = flightlog::PolarEntryByName(v)) {
+                o.polar = flightlog::PolarOf(*e);
+                o.polarName = e->name;
+            } else if (v.find(',') == std::string::npos) {
+                Usage("--polar \"" + v +
+                      "\": no polar of that name in the table (vyl-build --list-polars lists "
+                      "them), nor three points of speed and sink");
+            } else {
+                o.polar = flightlog::ParsePolar(v, error);
+                if (!o.polar) Usage("--polar \"" + v + "\": " + error);
+            }
         } else if (arg == "--merge") {
             flag();
             o.merge = true;
@@ -304,9 +340,9 @@ int Merge(const Options& o, const std::optional<mapbuild::CupFile>& cup) {
         if (!ReadFile(o.inputs[i], bytes, error)) Fail(error);
         const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
         bytes.clear();
-        mapbuild::PartialInfo info;
-        mapbuild::Accumulator one(true);
-        if (!mapbuild::ReadPartial(o.inputs[i], data, info, one, error)) Fail(error);
+        mapbuild::PartialContents contents;
+        if (!mapbuild::ParsePartial(o.inputs[i], data, contents, error)) Fail(error);
+        const mapbuild::PartialInfo& info = contents.info;
         if (i == 0) {
             first = info;
         } else if (info.header != first.header) {
@@ -315,11 +351,11 @@ int Merge(const Options& o, const std::optional<mapbuild::CupFile>& cup) {
                  " (\"" + first.header.substr(0, first.header.size() - 1) +
                  "\"): partials of different origins cannot be merged");
         } else if (info.polar != first.polar) {
-            Fail(o.inputs[i] + ": built with another polar (" + info.polar + ") than " +
+            Fail(o.inputs[i] + ": built with another polar setting (" + info.polar + ") than " +
                  o.inputs[0] + " (" + first.polar + "): partials cannot be merged");
         }
-        flightsRead += static_cast<std::int64_t>(one.flights().size());
-        acc.merge(one);
+        flightsRead += static_cast<std::int64_t>(contents.flights.size());
+        if (!mapbuild::AddPartial(o.inputs[i], std::move(contents), acc, error)) Fail(error);
     }
     const auto placement = mapbuild::ParsePlacement(first.header);
     if (!placement) Fail(o.inputs[0] + ": the map header it holds is damaged");
@@ -341,7 +377,7 @@ int Build(const Options& o, const std::optional<mapbuild::CupFile>& cup) {
     b.logs = mapbuild::ExpandLogArguments(o.inputs);
     if (b.logs.empty()) Fail("no *.igc flight logs in the folders given");
     b.centre = o.origin;
-    if (o.polar) b.polar = *o.polar;
+    b.polar = o.polar;
     b.jobs = o.jobs;
     b.keepCells = !o.partial.empty();
     ProgressBar bar(!o.quiet);
@@ -376,6 +412,8 @@ int Build(const Options& o, const std::optional<mapbuild::CupFile>& cup) {
     std::printf("  thermals: %lld\n  cells observed: %lld of %d\n",
                 static_cast<long long>(r.thermals.size()),
                 static_cast<long long>(r.acc.observedCells()), mapbuild::kCellCount);
+    for (const std::string& note : mapbuild::PolarAndAnalysisNotes(r, b.polar, o.polarName))
+        std::printf("  %s\n", note.c_str());
     for (const auto& log : r.logs) {
         if (!log.skipped.empty())
             std::printf("  %s: no flight used: %s\n", log.path.c_str(), log.skipped.c_str());
@@ -420,7 +458,7 @@ int Build(const Options& o, const std::optional<mapbuild::CupFile>& cup) {
                     "as --origin to build partials of this map)\n",
                     r.centre.first, r.centre.second);
     if (!r.placement->note.empty()) std::printf("  placement: %s\n", r.placement->note.c_str());
-    const std::string polar = mapbuild::DescribePolar(b.polar);
+    const std::string polar = mapbuild::PolarSetting(b.polar);
     // A partial without flights is still written: one job of a batch whose logs hold no
     // flight on the map must not stop the merge.
     if (!o.partial.empty())

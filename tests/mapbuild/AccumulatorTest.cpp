@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,7 +75,7 @@ std::vector<FlightCells> RandomFlights(std::mt19937_64& rng, int count) {
         FlightCells f;
         f.fingerprint = rng();
         f.takeoff = 1'300'000'000 + i * 86400;
-        f.landing = f.takeoff + 3600;
+        f.landing = f.takeoff + 3 * 3600; // longer than its 300 samples of at most 30 s
         f.thermals = i % 5;
         for (int k = 0; k < 300; ++k)
             mapbuild::AddSample(f.cells, cell(rng) * 1200 + cell(rng), seconds(rng), vz(rng));
@@ -156,44 +157,249 @@ TEST(Accumulator, AFlightAddedTwiceCountsOnce) {
     EXPECT_EQ(differ, 0);
 }
 
-TEST(Partial, DamagedOrForeignFilesAreRefusedWithTheirName) {
-    std::mt19937_64 rng(5);
-    Accumulator acc(true);
-    for (auto& f : RandomFlights(rng, 2))
+// A partial written field by field, as the format lays it out, so that a test can write what
+// the builder never would.
+struct RawFlight {
+    std::uint64_t fingerprint = 1;
+    std::int64_t takeoff = 1'600'000'000;
+    std::int64_t landing = 1'600'003'600;
+    std::int32_t thermals = 2;
+    std::vector<mapbuild::CellContribution> cells = {{5, 1000, 500'000}, {1201, 3000, -300'000}};
+};
+
+struct RawPartial {
+    std::uint32_t version = mapbuild::kPartialVersion;
+    std::string header = "0 46 12 12 48 1852.0 1288.6\n";
+    std::string polar = "80 km/h 0.63 m/s, 120 km/h 1.00 m/s, 160 km/h 1.80 m/s";
+    std::vector<RawFlight> flights = {RawFlight{}};
+
+    std::vector<std::uint8_t> bytes() const {
+        std::vector<std::uint8_t> out;
+        auto put = [&](std::uint64_t v, int n) {
+            for (int i = 0; i < n; ++i)
+                out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        };
+        auto text = [&](const std::string& t) {
+            put(t.size(), 4);
+            out.insert(out.end(), t.begin(), t.end());
+        };
+        out.insert(out.end(), {'V', 'Y', 'L', 'P', 'A', 'R', 'T', '\0'});
+        put(version, 4);
+        text(header);
+        text(polar);
+        put(flights.size(), 8);
+        for (const RawFlight& f : flights) {
+            put(f.fingerprint, 8);
+            put(static_cast<std::uint64_t>(f.takeoff), 8);
+            put(static_cast<std::uint64_t>(f.landing), 8);
+            put(static_cast<std::uint32_t>(f.thermals), 4);
+            put(f.cells.size(), 4);
+            for (const auto& c : f.cells) {
+                put(static_cast<std::uint32_t>(c.cell), 4);
+                put(static_cast<std::uint64_t>(c.ms), 8);
+                put(static_cast<std::uint64_t>(c.vzMs), 8);
+            }
+        }
+        out.insert(out.end(), {'V', 'Y', 'L', 'P', 'E', 'N', 'D', '\0'});
+        return out;
+    }
+};
+
+// An accumulator holding one flight, and a way to see that nothing in it changed.
+struct Filled {
+    Accumulator acc{true};
+    std::vector<std::uint8_t> grid;
+    Filled() {
+        FlightCells f;
+        f.fingerprint = 99;
+        f.takeoff = 1'500'000'000;
+        f.landing = f.takeoff + 600;
+        mapbuild::AddSample(f.cells, 5, 100.0, 2.0);
         acc.add(f);
-    const auto good = mapbuild::SerialisePartial({"h\n", "p"}, acc);
+        grid = acc.gridBytes();
+    }
+    bool unchanged() const {
+        return acc.flights().size() == 1 && acc.contains(99) && acc.gridBytes() == grid &&
+               acc.cell(5).ms == 100'000 && acc.cell(5).flights == 1;
+    }
+};
+
+TEST(Partial, TheTestsWriterWritesWhatTheSerialiserDoes) {
+    const RawPartial raw;
+    Accumulator acc(true);
+    FlightCells f;
+    f.fingerprint = raw.flights[0].fingerprint;
+    f.takeoff = raw.flights[0].takeoff;
+    f.landing = raw.flights[0].landing;
+    f.thermals = raw.flights[0].thermals;
+    f.cells = raw.flights[0].cells;
+    acc.add(f);
+    EXPECT_TRUE(mapbuild::SerialisePartial({raw.header, raw.polar}, acc) == raw.bytes());
+}
+
+TEST(Partial, WhatTheBuilderNeverWritesIsRefusedWithTheFileAndTheFault) {
+    using Edit = void (*)(RawPartial&);
     struct Case {
+        const char* what;
+        Edit edit;
+        const char* words; // nullptr: accepted
+    };
+    constexpr std::int64_t kHour = 3'600'000; // ms of the flight
+    const Case cases[] = {
+        // At the builder's bounds: accepted.
+        {"as written", [](RawPartial&) {}, nullptr},
+        {"the whole flight in one cell",
+         [](RawPartial& p) {
+             p.flights[0].cells = {{7, kHour, 0}};
+         },
+         nullptr},
+        {"the clamp's climb and sink",
+         [](RawPartial& p) {
+             p.flights[0].cells = {{7, 1000, 100'000'000}, {8, 1000, -100'000'000}};
+         },
+         nullptr},
+        {"a thermal every ten seconds", [](RawPartial& p) { p.flights[0].thermals = 361; },
+         nullptr},
+        // The file itself.
+        {"another version", [](RawPartial& p) { p.version = 9; }, "version 9"},
+        {"control characters in the polar", [](RawPartial& p) { p.polar = "80\x1b[2J"; },
+         "control characters"},
+        // Flights.
+        {"take-off after landing",
+         [](RawPartial& p) { p.flights[0].takeoff = p.flights[0].landing + 1; },
+         "lands before it takes off"},
+        {"no time aloft", [](RawPartial& p) { p.flights[0].takeoff = p.flights[0].landing; },
+         "lands before it takes off"},
+        {"take-off before 1970", [](RawPartial& p) { p.flights[0].takeoff = -1; },
+         "impossible time"},
+        {"take-off in the year 2200",
+         [](RawPartial& p) {
+             p.flights[0].takeoff = 7'258'118'400;
+             p.flights[0].landing = p.flights[0].takeoff + 3600;
+         },
+         "impossible time"},
+        {"eight days aloft",
+         [](RawPartial& p) { p.flights[0].landing = p.flights[0].takeoff + 8 * 86400; },
+         "longer than any glider flight"},
+        {"negative thermals", [](RawPartial& p) { p.flights[0].thermals = -1; }, "-1 thermals"},
+        {"too many thermals", [](RawPartial& p) { p.flights[0].thermals = 362; }, "362 thermals"},
+        {"no cells", [](RawPartial& p) { p.flights[0].cells.clear(); }, "observes no cell"},
+        {"the same flight twice", [](RawPartial& p) { p.flights.push_back(p.flights[0]); },
+         "out of order or repeated"},
+        {"flights out of order",
+         [](RawPartial& p) {
+             p.flights.push_back(p.flights[0]);
+             p.flights[0].fingerprint = 7;
+             p.flights[1].fingerprint = 3;
+         },
+         "flight 2 is out of order"},
+        // Cells.
+        {"cell past the grid", [](RawPartial& p) { p.flights[0].cells[1].cell = 1440000; },
+         "outside the grid (index 1440000)"},
+        {"negative cell", [](RawPartial& p) { p.flights[0].cells[0].cell = -1; },
+         "outside the grid (index -1)"},
+        {"cells out of order", [](RawPartial& p) { p.flights[0].cells[1].cell = 4; },
+         "cells out of order"},
+        {"a cell twice", [](RawPartial& p) { p.flights[0].cells[1].cell = 5; },
+         "cells out of order"},
+        {"no time in a cell", [](RawPartial& p) { p.flights[0].cells[0].ms = 0; },
+         "0 ms in the cell at row 0, column 5"},
+        {"negative time", [](RawPartial& p) { p.flights[0].cells[1].ms = -5; },
+         "-5 ms in the cell at row 1, column 1"},
+        {"more time in a cell than aloft",
+         [](RawPartial& p) { p.flights[0].cells[0].ms = kHour + 1; }, "not within its 3600 s"},
+        {"more time in all cells than aloft",
+         [](RawPartial& p) {
+             p.flights[0].cells = {{7, kHour, 0}, {8, kHour / 10, 0}};
+         },
+         "observes 3960 s, more than its 3600 s"},
+        {"climb beyond the clamp", [](RawPartial& p) { p.flights[0].cells[0].vzMs = 100'000'001; },
+         "beyond 100 m/s"},
+        {"sink beyond the clamp", [](RawPartial& p) { p.flights[0].cells[1].vzMs = -300'000'001; },
+         "beyond 100 m/s"},
+        {"the largest numbers",
+         [](RawPartial& p) {
+             p.flights[0].cells[0].ms = INT64_MAX;
+             p.flights[0].cells[0].vzMs = INT64_MIN;
+         },
+         "not within"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawPartial raw;
+        c.edit(raw);
+        Filled into;
+        mapbuild::PartialInfo info;
+        std::string error;
+        const bool ok = mapbuild::ReadPartial("x.vylp", raw.bytes(), info, into.acc, error);
+        if (c.words == nullptr) {
+            EXPECT_TRUE(ok) << error;
+            EXPECT_EQ(into.acc.flights().size(), 1 + raw.flights.size());
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error.rfind("x.vylp: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.words), std::string::npos) << error;
+        EXPECT_TRUE(into.unchanged());
+    }
+}
+
+TEST(Partial, DamagedOrForeignFilesAreRefusedWithTheirName) {
+    const auto good = RawPartial().bytes();
+    auto cut = good;
+    cut.resize(good.size() - 30);
+    auto stray = good;
+    stray.push_back(0);
+    auto count = good;
+    // The flight count, after the mark, the version and the two texts.
+    const RawPartial raw;
+    count[8 + 4 + 4 + raw.header.size() + 4 + raw.polar.size() + 7] = 0x10;
+    const struct {
         const char* what;
         std::vector<std::uint8_t> bytes;
         const char* message;
-    };
-    auto cut = good;
-    cut.resize(good.size() - 30);
-    auto version = good;
-    version[8] = 9;
-    auto stray = good;
-    stray.push_back(0);
-    auto badCell = good;
-    // Top byte of the first flight's first cell index: mark, version, header, polar, count,
-    // then fingerprint, take-off, landing, thermals and the count of cells.
-    badCell[8 + 4 + 6 + 5 + 8 + 8 + 8 + 8 + 4 + 4 + 3] = 0x7F;
-    const Case cases[] = {
+    } cases[] = {
         {"empty", {}, "not a partial map"},
         {"a map", std::vector<std::uint8_t>(100, '1'), "not a partial map"},
         {"cut", cut, "cut short"},
-        {"version", version, "version 9"},
         {"stray", stray, "stray bytes"},
-        {"bad cell", badCell, "impossible cell"},
+        {"a count beyond the file", count, "does not fit its size"},
     };
-    for (const Case& c : cases) {
-        Accumulator into(true);
+    for (const auto& c : cases) {
+        Filled into;
         mapbuild::PartialInfo info;
         std::string error;
-        EXPECT_FALSE(mapbuild::ReadPartial("x.vylp", c.bytes, info, into, error)) << c.what;
+        EXPECT_FALSE(mapbuild::ReadPartial("x.vylp", c.bytes, info, into.acc, error)) << c.what;
         EXPECT_EQ(error.rfind("x.vylp: ", 0), 0u) << error;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
-        EXPECT_TRUE(into.flights().empty()) << c.what;
+        EXPECT_TRUE(into.unchanged()) << c.what;
     }
+}
+
+TEST(Partial, SumsThatWouldOverflowAreRefused) {
+    // A cell near the end of 64 bits, as no build ever fills it: the partial's second there does
+    // not fit.
+    Accumulator nearlyFull(true);
+    FlightCells huge;
+    huge.fingerprint = 50;
+    huge.cells = {{5, INT64_MAX - 999, 0}};
+    nearlyFull.add(huge);
+    const auto before = nearlyFull.cell(5);
+    mapbuild::PartialInfo info;
+    std::string error;
+    EXPECT_FALSE(mapbuild::ReadPartial("x.vylp", RawPartial().bytes(), info, nearlyFull, error));
+    EXPECT_NE(error.find("x.vylp: its flights would overflow the sums of the cell at row 0, "
+                         "column 5"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(nearlyFull.flights().size(), 1u);
+    EXPECT_EQ(nearlyFull.cell(5).ms, before.ms);
+    EXPECT_EQ(nearlyFull.cell(5).flights, before.flights);
+    // A flight already in adds nothing, so it cannot overflow anything.
+    RawPartial again;
+    again.flights[0].fingerprint = 50;
+    EXPECT_TRUE(mapbuild::ReadPartial("x.vylp", again.bytes(), info, nearlyFull, error)) << error;
+    EXPECT_EQ(nearlyFull.cell(5).ms, before.ms);
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 // The build from real logs: flights counted once however often a log is given, partials of
 // any split merging to the whole, flights outside the format's quarter of the globe skipped.
 #include "mapbuild/Build.h"
+#include "flightlog/PolarTable.h"
 #include "mapbuild/Partial.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,17 +23,40 @@ const std::pair<double, double> kItaly{46.2, 12.8};
 
 mapbuild::BuildResult Build(const std::vector<std::string>& logs, bool keepCells = false,
                             unsigned jobs = 2,
-                            std::optional<std::pair<double, double>> centre = kItaly) {
+                            std::optional<std::pair<double, double>> centre = kItaly,
+                            std::optional<flightlog::Polar> polar = std::nullopt) {
     mapbuild::BuildOptions o;
     o.logs = logs;
     o.centre = centre;
     o.jobs = jobs;
     o.keepCells = keepCells;
+    o.polar = polar;
     return mapbuild::BuildFromLogs(o);
 }
 
 std::string Log(const char* name) {
     return kLogs + "/" + name;
+}
+
+flightlog::Polar TablePolar(const char* name) {
+    const flightlog::PolarEntry* e = flightlog::PolarEntryByName(name);
+    EXPECT_NE(e, nullptr) << name;
+    return e ? flightlog::PolarOf(*e) : flightlog::DefaultPolar();
+}
+
+// A copy of a log whose glider type line names another type.
+std::string WithType(const testsupport::TempDir& dir, const char* log, const std::string& type) {
+    std::ifstream in(Log(log), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string bytes = text.str();
+    const auto at = bytes.find("HFGTYGLIDERTYPE:");
+    EXPECT_NE(at, std::string::npos);
+    const auto end = bytes.find('\n', at);
+    bytes.replace(at, end - at, "HFGTYGLIDERTYPE:" + type + "\r");
+    const std::string path = dir.file(type + ".igc");
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
 }
 
 bool AnyNote(const mapbuild::BuildResult& r, const std::string& part) {
@@ -109,6 +135,76 @@ TEST(Build, WholeEqualsTheMergeOfPartialsOfAnySplit) {
         EXPECT_EQ(merged.flights(), whole.acc.flights()) << "trial " << trial;
         EXPECT_TRUE(merged.gridBytes() == whole.acc.gridBytes()) << "trial " << trial;
     }
+}
+
+TEST(Build, EachLogsGliderTypePicksItsPolarUnlessOneIsGiven) {
+    testsupport::TempDir dir;
+    const std::string ls8 = WithType(dir, "napret.igc", "LS8-18 neo");
+    const auto byType = Build({ls8});
+    ASSERT_EQ(byType.logs.size(), 1u);
+    EXPECT_EQ(byType.logs[0].aircraftType, "LS8-18 neo");
+    EXPECT_EQ(byType.logs[0].polarName, "LS 8-18");
+    EXPECT_FALSE(byType.logs[0].defaultPolar);
+    ASSERT_EQ(byType.acc.flights().size(), 1u);
+
+    // The test log's own type names no entry: the default polar, which gives another map.
+    const auto byDefault = Build({Log("napret.igc")});
+    EXPECT_EQ(byDefault.logs[0].aircraftType, "test_glider");
+    EXPECT_TRUE(byDefault.logs[0].polarName.empty());
+    EXPECT_TRUE(byDefault.logs[0].defaultPolar);
+    EXPECT_EQ(byDefault.acc.flights(), byType.acc.flights());
+    EXPECT_FALSE(byDefault.acc.gridBytes() == byType.acc.gridBytes());
+
+    // The polar the type picked is the one used: given for the log, it builds the same map.
+    const auto given = Build({Log("napret.igc")}, false, 1, kItaly, TablePolar("LS 8-18"));
+    EXPECT_TRUE(given.acc.gridBytes() == byType.acc.gridBytes());
+    EXPECT_TRUE(given.logs[0].polarName.empty());
+    EXPECT_FALSE(given.logs[0].defaultPolar);
+    // A given polar wins over the type, and another polar makes another map.
+    const auto other = Build({ls8}, false, 1, kItaly, TablePolar("ASK 13"));
+    EXPECT_TRUE(other.logs[0].polarName.empty());
+    EXPECT_FALSE(other.acc.gridBytes() == byType.acc.gridBytes());
+}
+
+TEST(Build, SummaryNamesThePolarsAndWhatTheAnalysisLeftOut) {
+    testsupport::TempDir dir;
+    const auto r = Build({Log("napret.igc"), WithType(dir, "napret.igc", "Discus 2b"),
+                          WithType(dir, "new_date_format.igc", "Zugvogel IIIb"),
+                          Log("new_date_format.igc"), kLogs + "/LICENSE"});
+    const auto notes = mapbuild::PolarAndAnalysisNotes(r, std::nullopt);
+    auto find = [&](const std::string& start) {
+        for (const auto& n : notes)
+            if (n.rfind(start, 0) == 0) return n;
+        return std::string();
+    };
+    EXPECT_EQ(find("polars by glider type"), "polars by glider type: Discus 2 (1 log)");
+    // The log without flights (LICENSE) is not counted; each type once.
+    EXPECT_NE(find("3 logs name no glider type of the polar table (\"test_glider\", "
+                   "\"Zugvogel IIIb\"): read with the default polar, 80 km/h 0.63 m/s, "
+                   "120 km/h 1.00 m/s, 160 km/h 1.80 m/s"),
+              "")
+        << ::testing::PrintToString(notes);
+
+    // With a polar given, one line says so and none speaks of types.
+    const auto given = mapbuild::PolarAndAnalysisNotes(r, TablePolar("LS 8"), "LS 8");
+    ASSERT_FALSE(given.empty());
+    EXPECT_EQ(given[0], "polar: LS 8, 70 km/h 0.51 m/s, 115 km/h 0.85 m/s, 173 km/h 2.00 m/s, "
+                        "given for every log");
+
+    // Wind and engine, each in one line when there is something to say.
+    mapbuild::BuildResult counts(false);
+    for (std::uint64_t fp : {1, 2, 3})
+        counts.acc.add({fp, 0, 3600, 0, {{0, 1000, 0}}});
+    counts.flightsWithoutWind = 1;
+    counts.engineMs = 754'000;
+    counts.engineFlights = 1;
+    const auto lines = mapbuild::PolarAndAnalysisNotes(counts, TablePolar("LS 8"));
+    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[1].find("wind: none found in 1 of 3 flights"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], "engine: 13 min of engine running in 1 flight left out of the map");
+    counts.engineMs = 0;
+    counts.flightsWithoutWind = 0;
+    EXPECT_EQ(mapbuild::PolarAndAnalysisNotes(counts, TablePolar("LS 8")).size(), 1u);
 }
 
 TEST(Build, UnreadableAndForeignFilesAreReportedNotFatal) {

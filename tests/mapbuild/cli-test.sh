@@ -46,6 +46,8 @@ expect 2 "give LAT,LON" -- "$build" --origin 46.2 "$napret" -o "$tmp/m.vyl"
 expect 2 "northern latitudes" -- "$build" --origin -38.6,176.1 "$nz" -o "$tmp/m.vyl"
 expect 2 "from 1 to 1024" -- "$build" -j 0 "$napret" -o "$tmp/m.vyl"
 expect 2 "--polar \"1,2\"" -- "$build" --polar 1,2 "$napret" -o "$tmp/m.vyl"
+expect 2 "no polar of that name" -- "$build" --polar "LS 9" "$napret" -o "$tmp/m.vyl"
+expect 0 "Paraglider EN-B" -- "$build" --list-polars
 expect 2 "--partial needs --origin" -- "$build" --partial "$tmp/p.vylp" "$napret"
 expect 2 "not both" -- "$build" --partial "$tmp/p.vylp" --origin 46,12 "$napret" -o "$tmp/m.vyl"
 expect 2 "-o needs a value" -- "$build" "$napret" -o
@@ -70,6 +72,17 @@ check "airport flag set" test "$(head -c 1 "$tmp/m.vyl")" = 1
 check "thermal list header" test "$(head -n 1 "$tmp/t.csv")" = \
   "file,flight,start_utc,duration_s,lat,lon,climb_ms,gain_m"
 check "thermal rows" grep -qE "^$napret,1,20[0-9-]+T[0-9:]+Z,[0-9]+,4[0-9]\.[0-9]{6},1[0-9]\.[0-9]{6}," "$tmp/t.csv"
+
+# Polars: without --polar the log's type (here one the table does not know) picks the default
+# and the summary says so; a polar given by name makes another map.
+expect 0 "1 log names no glider type of the polar table (\"test_glider\")" -- \
+  "$build" --quiet --origin 46.2,12.8 "$napret" -o "$tmp/by-type.vyl"
+expect 0 "polar: LS 8, 70 km/h 0.51 m/s" -- \
+  "$build" --quiet --origin 46.2,12.8 --polar "ls 8" "$napret" -o "$tmp/ls8.vyl"
+check "another polar, another map" \
+  test "$(tail -c 1440000 "$tmp/by-type.vyl" | md5sum)" != "$(tail -c 1440000 "$tmp/ls8.vyl" | md5sum)"
+check "information text names the polar setting" grep -qa "Polar by glider type (default 80 km/h" \
+  "$tmp/by-type.vyl"
 
 # One run against the merge of one partial per log (one log given twice), byte for byte.
 origin=--origin=46.2,12.8
@@ -103,7 +116,13 @@ expect 1 "partials of different origins cannot be merged" -- \
   "$build" --merge "$tmp/1.vylp" "$tmp/far.vylp" -o "$tmp/x.vyl"
 expect 0 "partial map written" -- "$build" --quiet $origin --polar 90,0.7,130,1.1,170,2.0 \
   --partial "$tmp/polar.vylp" "$napret"
-expect 1 "another polar" -- "$build" --merge "$tmp/1.vylp" "$tmp/polar.vylp" -o "$tmp/x.vyl"
+expect 1 "$tmp/polar.vylp: built with another polar setting" -- \
+  "$build" --merge "$tmp/1.vylp" "$tmp/polar.vylp" -o "$tmp/x.vyl"
+# The default polar given for every log is another setting than the polar by glider type.
+expect 0 "partial map written" -- "$build" --quiet $origin --polar 80,0.63,120,1.0,160,1.8 \
+  --partial "$tmp/default.vylp" "$napret"
+expect 1 "than $tmp/1.vylp (by glider type" -- \
+  "$build" --merge "$tmp/1.vylp" "$tmp/default.vylp" -o "$tmp/x.vyl"
 cp "$tmp/1.vylp" "$tmp/v2.vylp"
 printf '\x02' | dd of="$tmp/v2.vylp" bs=1 seek=8 conv=notrunc status=none
 expect 1 "version 2" -- "$build" --merge "$tmp/1.vylp" "$tmp/v2.vylp" -o "$tmp/x.vyl"
