@@ -7,7 +7,8 @@
 //   u64 fingerprint, i64 take-off, i64 landing, i32 thermals, u32 cells,
 //   and per cell (indices rising) i32 index (row * 1200 + col), i64 ms, i64 mm/s x ms;
 //   then "VYLPEND\0".
-// Standard C++ only.
+// Version 2: the air of the reworked analysis (total energy, free flight only); partials of
+// version 1 hold the glider's climb and do not merge with it. Standard C++ only.
 
 #include "mapbuild/Accumulator.h"
 
@@ -18,7 +19,7 @@
 
 namespace mapbuild {
 
-inline constexpr std::uint32_t kPartialVersion = 1;
+inline constexpr std::uint32_t kPartialVersion = 2;
 
 // No glider flight lasts a week; a partial that says one did is damaged.
 inline constexpr std::int64_t kMaxFlightSeconds = 7 * 24 * 3600;
