@@ -123,9 +123,9 @@ expect 0 "partial map written" -- "$build" --quiet $origin --polar 80,0.63,120,1
   --partial "$tmp/default.vylp" "$napret"
 expect 1 "than $tmp/1.vylp (by glider type" -- \
   "$build" --merge "$tmp/1.vylp" "$tmp/default.vylp" -o "$tmp/x.vyl"
-cp "$tmp/1.vylp" "$tmp/v2.vylp"
-printf '\x02' | dd of="$tmp/v2.vylp" bs=1 seek=8 conv=notrunc status=none
-expect 1 "version 2" -- "$build" --merge "$tmp/1.vylp" "$tmp/v2.vylp" -o "$tmp/x.vyl"
+cp "$tmp/1.vylp" "$tmp/v9.vylp"
+printf '\x09' | dd of="$tmp/v9.vylp" bs=1 seek=8 conv=notrunc status=none
+expect 1 "version 9" -- "$build" --merge "$tmp/1.vylp" "$tmp/v9.vylp" -o "$tmp/x.vyl"
 expect 1 "not a partial map" -- "$build" --merge "$tmp/whole.vyl" -o "$tmp/x.vyl"
 expect 2 "--merge takes the origin" -- "$build" --merge $origin "$tmp/1.vylp" -o "$tmp/x.vyl"
 check "no map from a refused merge" test ! -e "$tmp/x.vyl"
