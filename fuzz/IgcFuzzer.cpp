@@ -1,7 +1,8 @@
 // The IGC reader and the flight analysis over any bytes: they must end, keep the fixes in
-// rising time within the globe, name only lines that exist, and give flights whose air
-// samples cover them exactly from the end of the launch to the final approach but for the
-// engine's runs, with no thermal in the launch; the same bytes twice give the same flights.
+// rising time within the globe with engine sensors in 0..999 or none, name only lines that
+// exist, and give flights whose air samples cover them exactly from the end of the launch to
+// the final approach but for the engine's runs, with no thermal in the launch; the same bytes
+// twice give the same flights.
 #include "flightlog/Analysis.h"
 #include "flightlog/Igc.h"
 
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(log.records <= bLines, "more B records than lines starting with B");
     Check(log.points.size() <= static_cast<std::size_t>(log.records), "more fixes than records");
     Check(log.skipped.empty() || log.points.empty(), "fixes kept from a skipped log");
+    bool sensor = false;
     for (std::size_t i = 0; i < log.points.size(); ++i) {
         const flightlog::TrackPoint& f = log.points[i];
         Check(f.lat >= -90.0 && f.lat <= 90.0 && f.lon >= -180.0 && f.lon <= 180.0,
@@ -47,7 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(Finite(f.alt), "altitude not finite");
         Check(f.line >= 1 && f.line <= lines, "fix on a line that does not exist");
         Check(i == 0 ? f.newSegment : f.time > log.points[i - 1].time, "time does not rise");
+        Check(f.engineNoise >= -1 && f.engineNoise <= 999 && f.enginePower >= -1 &&
+                  f.enginePower <= 999,
+              "engine sensor out of range");
+        sensor |= f.engineNoise >= 0 || f.enginePower >= 0;
     }
+    Check(sensor == log.engineSensor, "engine sensor flag does not match the points");
+    Check(log.aircraftType.empty() ||
+              (log.aircraftType.front() != ' ' && log.aircraftType.back() != ' '),
+          "aircraft type not trimmed");
     for (const flightlog::LogProblem& p : log.problems)
         Check(p.line >= 0 && p.line <= lines && !p.reason.empty(),
               "problem without line or reason");

@@ -1,5 +1,5 @@
-// The IGC reader on a table of record forms, on every kind of malformed B record, and on the
-// real logs' peculiarities.
+// The IGC reader on a table of record forms, on every kind of malformed B record, on times
+// out of line and logs over two days, and on the real logs' peculiarities.
 #include "flightlog/Igc.h"
 #include "tests/flightlog/IgcText.h"
 
@@ -14,6 +14,7 @@ namespace flightlog {
 namespace {
 
 constexpr UtcSeconds k20190715 = 1563148800;
+constexpr UtcSeconds kDay = 86400;
 
 std::string Join(const std::vector<std::string>& lines, const char* eol = "\r\n") {
     std::string text;
@@ -22,10 +23,10 @@ std::string Join(const std::vector<std::string>& lines, const char* eol = "\r\n"
     return text;
 }
 
-IgcLog Read(const std::string& text) {
-    IgcLog log;
-    ReadIgc(text, log);
-    return log;
+Track Read(const std::string& text) {
+    Track track;
+    ReadIgc(text, track);
+    return track;
 }
 
 std::string ReadFile(const std::string& name) {
@@ -35,15 +36,15 @@ std::string ReadFile(const std::string& name) {
 }
 
 // Whether some problem names this line and says this.
-bool HasProblem(const IgcLog& log, int line, const std::string& words) {
-    for (const LogProblem& p : log.problems)
+bool HasProblem(const Track& track, int line, const std::string& words) {
+    for (const LogProblem& p : track.problems)
         if (p.line == line && p.reason.find(words) != std::string::npos) return true;
     return false;
 }
 
-std::string Problems(const IgcLog& log) {
+std::string Problems(const Track& track) {
     std::string all;
-    for (const LogProblem& p : log.problems)
+    for (const LogProblem& p : track.problems)
         all += std::to_string(p.line) + ": " + p.reason + "\n";
     return all;
 }
@@ -51,26 +52,27 @@ std::string Problems(const IgcLog& log) {
 const char* const kGoodB = "B1101355206343N00006198WA0058700558";
 
 TEST(IgcReader, ReadsTheFieldsOfABRecord) {
-    const IgcLog log = Read(Join({"AXXX", "HFDTE150719", kGoodB,
-                                  "B1201364530000S17030500EV-001200000"})); // an hour on, far away
-    ASSERT_EQ(log.fixes.size(), 2u) << Problems(log);
-    EXPECT_TRUE(log.problems.empty()) << Problems(log);
-    const Fix& f = log.fixes[0];
+    const Track track = Read(Join({"AXXX", "HFDTE150719", kGoodB,
+                                   "B1201364530000S17030500EV-001200000"})); // an hour on, far away
+    ASSERT_EQ(track.points.size(), 2u) << Problems(track);
+    EXPECT_TRUE(track.problems.empty()) << Problems(track);
+    const TrackPoint& f = track.points[0];
     EXPECT_EQ(f.time, k20190715 + 11 * 3600 + 1 * 60 + 35);
     EXPECT_NEAR(f.lat, 52.0 + 6.343 / 60.0, 1e-12);
     EXPECT_NEAR(f.lon, -(6.198 / 60.0), 1e-12);
-    EXPECT_EQ(f.pressureAlt, 587);
-    EXPECT_EQ(f.gnssAlt, 558);
-    EXPECT_EQ(f.alt, 587.0);
-    EXPECT_TRUE(f.valid);
+    EXPECT_EQ(f.alt, 587.0); // the pressure altitude, not the GNSS altitude (558)
     EXPECT_EQ(f.line, 3);
     EXPECT_TRUE(f.newSegment);
-    const Fix& g = log.fixes[1];
+    EXPECT_EQ(f.engineNoise, -1);
+    EXPECT_EQ(f.enginePower, -1);
+    const TrackPoint& g = track.points[1];
     EXPECT_NEAR(g.lat, -45.5, 1e-12);
     EXPECT_NEAR(g.lon, 170.0 + 30.5 / 60.0, 1e-12);
-    EXPECT_EQ(g.pressureAlt, -12);
-    EXPECT_FALSE(g.valid);
-    EXPECT_EQ(log.records, 2);
+    EXPECT_EQ(g.alt, -12.0); // a void fix with an altitude is kept
+    EXPECT_EQ(track.records, 2);
+    EXPECT_FALSE(track.gnssAltitude);
+    EXPECT_FALSE(track.engineSensor);
+    EXPECT_TRUE(track.aircraftType.empty());
 }
 
 TEST(IgcReader, ReadsTheDateInEveryForm) {
@@ -95,99 +97,273 @@ TEST(IgcReader, ReadsTheDateInEveryForm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
-        const IgcLog log = Read(Join({"AXXX", c.header, "B1200004600000N01200000EA0100001000"}));
+        const Track track = Read(Join({"AXXX", c.header, "B1200004600000N01200000EA0100001000"}));
         if (c.day == 0) {
-            EXPECT_TRUE(log.fixes.empty());
-            EXPECT_NE(log.skipped.find("no date"), std::string::npos) << log.skipped;
-            EXPECT_TRUE(HasProblem(log, 2, "HFDTE")) << Problems(log);
+            EXPECT_TRUE(track.points.empty());
+            EXPECT_NE(track.skipped.find("no date"), std::string::npos) << track.skipped;
+            EXPECT_TRUE(HasProblem(track, 2, "HFDTE")) << Problems(track);
         } else {
-            ASSERT_EQ(log.fixes.size(), 1u) << log.skipped;
-            EXPECT_EQ(log.fixes[0].time, c.day + 12 * 3600);
+            ASSERT_EQ(track.points.size(), 1u) << track.skipped;
+            EXPECT_EQ(track.points[0].time, c.day + 12 * 3600);
         }
     }
+}
+
+TEST(IgcReader, ReadsTheAircraftTypeInEveryForm) {
+    struct Case {
+        std::vector<std::string> headers;
+        const char* type;
+    } cases[] = {
+        {{"HFGTYGLIDERTYPE:ASW 28-18"}, "ASW 28-18"},
+        {{"HPGTYGLIDERTYPE: LS 8 neo  "}, "LS 8 neo"},
+        {{"HFGTY:Discus 2b"}, "Discus 2b"},
+        {{"HFGTYGLIDERTYPE Ventus 3"}, "Ventus 3"}, // no colon
+        {{"HFGTYGLIDERTYPEDuo Discus"}, "Duo Discus"},
+        {{"HFGTYGliderType:\tArcus M"}, "Arcus M"},
+        {{"HFGTYGLIDERTYPE:"}, ""},
+        {{"HFPLTPILOTINCHARGE: nobody"}, ""},
+        {{"HFGTYGLIDERTYPE:", "HPGTYGLIDERTYPE:JS3"}, "JS3"}, // the first that names one
+        {{"HFGTYGLIDERTYPE:ASG 29", "HFGTY:Ka 8"}, "ASG 29"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headers[0]);
+        std::vector<std::string> lines = {"AXXX", "HFDTE150719"};
+        lines.insert(lines.end(), c.headers.begin(), c.headers.end());
+        lines.push_back(kGoodB);
+        const Track track = Read(Join(lines));
+        EXPECT_EQ(track.aircraftType, c.type);
+        EXPECT_EQ(track.points.size(), 1u) << Problems(track);
+    }
+    EXPECT_EQ(Read(ReadFile("new_zealand.igc")).aircraftType, "some_glider");
+    EXPECT_EQ(Read(ReadFile("napret.igc")).aircraftType, "test_glider");
 }
 
 TEST(IgcReader, ExtensionsFromTheIRecordAddDigitsToThePosition) {
     // FXA in 36-38, one more digit of latitude minutes in 39, of longitude minutes in 40.
     const std::string i = "I033638FXA3939LAD4040LOD";
-    const IgcLog log = Read(Join({"AXXX", "HFDTE150719", i, std::string(kGoodB) + "02357",
-                                  "B1101365206343N00006198WA0058700558"}));
-    ASSERT_EQ(log.fixes.size(), 2u) << Problems(log);
-    EXPECT_EQ(log.extensions, 3);
-    EXPECT_NEAR(log.fixes[0].lat, 52.0 + 6.3435 / 60.0, 1e-12);
-    EXPECT_NEAR(log.fixes[0].lon, -(6.1987 / 60.0), 1e-12);
+    const Track track = Read(Join({"AXXX", "HFDTE150719", i, std::string(kGoodB) + "02357",
+                                   "B1101365206343N00006198WA0058700558"}));
+    ASSERT_EQ(track.points.size(), 2u) << Problems(track);
+    EXPECT_NEAR(track.points[0].lat, 52.0 + 6.3435 / 60.0, 1e-12);
+    EXPECT_NEAR(track.points[0].lon, -(6.1987 / 60.0), 1e-12);
     // A record cut before its extensions keeps its fix, at the precision it has.
-    EXPECT_NEAR(log.fixes[1].lat, 52.0 + 6.343 / 60.0, 1e-12);
-    EXPECT_TRUE(log.problems.empty()) << Problems(log);
+    EXPECT_NEAR(track.points[1].lat, 52.0 + 6.343 / 60.0, 1e-12);
+    EXPECT_TRUE(track.problems.empty()) << Problems(track);
 
     // Malformed I records are noted and their extensions ignored; the fixes stay.
     for (const std::string bad : {"I0336", "I023638FXA3035LAD", "I02363XFXA", "I013936LAD"}) {
         SCOPED_TRACE(bad);
-        const IgcLog b = Read(Join({"AXXX", "HFDTE150719", bad, std::string(kGoodB) + "02357"}));
-        ASSERT_EQ(b.fixes.size(), 1u);
-        EXPECT_NEAR(b.fixes[0].lat, 52.0 + 6.343 / 60.0, 1e-12);
+        const Track b = Read(Join({"AXXX", "HFDTE150719", bad, std::string(kGoodB) + "02357"}));
+        ASSERT_EQ(b.points.size(), 1u);
+        EXPECT_NEAR(b.points[0].lat, 52.0 + 6.343 / 60.0, 1e-12);
         EXPECT_TRUE(HasProblem(b, 3, "I record")) << Problems(b);
     }
 }
 
-TEST(IgcReader, TimeGoesOnPastMidnight) {
-    const IgcLog log =
-        Read(Join({"AXXX", "HFDTE150719", "B2359584600000N01200000EA0100001000",
-                   "B2359594600000N01200000EA0100001000", "B0000004600000N01200000EA0100001000",
-                   "B0000014600000N01200000EA0100001000"}));
-    ASSERT_EQ(log.fixes.size(), 4u) << Problems(log);
-    for (std::size_t i = 1; i < 4; ++i)
-        EXPECT_EQ(log.fixes[i].time, log.fixes[i - 1].time + 1);
-    EXPECT_EQ(log.fixes[2].time, k20190715 + 86400);
-    EXPECT_FALSE(log.fixes[2].newSegment);
+TEST(IgcReader, EngineNoiseAndPowerAreReadAndScaledTo999) {
+    struct Case {
+        const char* iRecord; // nullptr: none
+        const char* extension;
+        int noise, power;
+    } cases[] = {
+        {"I013638ENL", "123", 123, -1},
+        {"I013638MOP", "040", -1, 40},
+        {"I023638ENL3941MOP", "050900", 50, 900},
+        {"I023638FXA3941ENL", "012345", 345, -1}, // after another extension
+        {"I013636ENL", "9", 999, -1},             // one digit: 0..9
+        {"I013637ENL", "50", 505, -1},            // two digits: 50 of 99
+        {"I013639ENL", "5000", 500, -1},          // four digits: 5000 of 9999
+        {"I013639MOP", "9999", -1, 999},
+        {"I013638ENL", "1x3", -1, -1}, // not digits on this record
+        {"I013638ENL", "", -1, -1},    // the record ends before
+        {"I013638FXA", "123", -1, -1}, // declared, but not an engine sensor
+        {nullptr, "123", -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.iRecord ? c.iRecord : "no I record") + " " + c.extension);
+        std::vector<std::string> lines = {"AXXX", "HFDTE150719"};
+        if (c.iRecord) lines.push_back(c.iRecord);
+        lines.push_back(std::string(kGoodB) + c.extension);
+        const Track track = Read(Join(lines));
+        ASSERT_EQ(track.points.size(), 1u) << Problems(track);
+        EXPECT_EQ(track.points[0].engineNoise, c.noise);
+        EXPECT_EQ(track.points[0].enginePower, c.power);
+        EXPECT_EQ(track.engineSensor, c.noise >= 0 || c.power >= 0);
+    }
+
+    // A later I record replaces the columns of the one before.
+    const Track track = Read(Join({"AXXX", "HFDTE150719", "I013638ENL", std::string(kGoodB) + "100",
+                                   "I013638FXA", "B1101365206343N00006198WA0058700558100"}));
+    ASSERT_EQ(track.points.size(), 2u) << Problems(track);
+    EXPECT_EQ(track.points[0].engineNoise, 100);
+    EXPECT_EQ(track.points[1].engineNoise, -1);
+    EXPECT_TRUE(track.engineSensor);
+
+    // The real southern log records ENL in 39-41: quiet, with an engine run at full noise.
+    const Track nz = Read(ReadFile("new_zealand.igc"));
+    EXPECT_TRUE(nz.engineSensor);
+    int quiet = 0, loud = 0;
+    for (const TrackPoint& p : nz.points) {
+        quiet += p.engineNoise >= 0 && p.engineNoise < 100;
+        loud += p.engineNoise == 999;
+    }
+    EXPECT_GT(quiet, 5000);
+    EXPECT_GT(loud, 50);
+}
+
+// Logs whose times step back: which fixes are dropped and which day the rest are put on.
+TEST(IgcReader, TimesOutOfLineAndLogsOverTwoDays) {
+    // A piece of a log: a header line, or `count` fixes from a second of the day on, one
+    // every `step` seconds, expected kept on `day` (days after the log's date) or dropped.
+    struct Piece {
+        const char* header;
+        long start;
+        int count;
+        int step;
+        int day;                       // kDropped: every fix of the piece is dropped
+        const char* problem = nullptr; // said at the piece's first line
+    };
+    constexpr int kDropped = -1;
+    auto fixes = [](long start, int count, int step, int day, const char* problem = nullptr) {
+        return Piece{nullptr, start, count, step, day, problem};
+    };
+    auto dropped = [](long start, int count, const char* problem) {
+        return Piece{nullptr, start, count, 1, kDropped, problem};
+    };
+    auto header = [](const char* text) { return Piece{text, 0, 0, 0, 0}; };
+    const long h10 = 10 * 3600;
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+    } cases[] = {
+        {"a fix every 20 s", {fixes(h10, 200, 20, 0)}},
+        {"past midnight", {fixes(kDay - 100, 100, 1, 0), fixes(0, 100, 1, 1)}},
+        {"two fixes before midnight", {fixes(kDay - 2, 2, 1, 0), fixes(0, 50, 1, 1)}},
+        {"three fixes after midnight", {fixes(kDay - 100, 100, 1, 0), fixes(0, 3, 1, 1)}},
+        // One record an hour ahead made every fix after it go backwards.
+        {"one fix an hour ahead",
+         {fixes(h10, 100, 1, 0), dropped(h10 + 3700, 1, "ahead"), fixes(h10 + 101, 1600, 1, 0)}},
+        {"three fixes an hour ahead",
+         {fixes(h10, 100, 1, 0), dropped(h10 + 3700, 3, "ahead"), fixes(h10 + 103, 100, 1, 0)}},
+        {"forty fixes three hours ahead",
+         {fixes(h10, 100, 1, 0), dropped(h10 + 100 + 3 * 3600, 40, "ahead"),
+          fixes(h10 + 140, 100, 1, 0)}},
+        {"one fix 13 h ahead",
+         {fixes(h10, 100, 1, 0), dropped(h10 + 13 * 3600, 1, "ahead"),
+          fixes(h10 + 101, 100, 1, 0)}},
+        {"the first fix ahead", {dropped(h10 + 3600, 1, "ahead"), fixes(h10, 100, 1, 0)}},
+        {"the last fix ahead", {fixes(h10, 100, 1, 0), fixes(h10 + 3600, 1, 1, 0)}},
+        {"one fix an hour behind",
+         {fixes(h10, 100, 1, 0), dropped(h10 - 3500, 1, "backwards"), fixes(h10 + 101, 100, 1, 0)}},
+        {"one fix 13 h behind",
+         {fixes(14 * 3600, 100, 1, 0), dropped(3600, 1, "backwards"),
+          fixes(14 * 3600 + 101, 100, 1, 0)}},
+        {"one fix behind at 20 s",
+         {fixes(h10, 50, 20, 0), dropped(h10 + 500, 1, "backwards"), fixes(h10 + 1000, 50, 20, 0)}},
+        {"twenty fixes 3 h behind",
+         {fixes(h10, 100, 1, 0), dropped(h10 - 3 * 3600, 20, "backwards"),
+          fixes(h10 + 120, 100, 1, 0)}},
+        {"a step back of minutes",
+         {fixes(h10, 600, 1, 0), dropped(h10 + 299, 300, "backwards"),
+          fixes(h10 + 600, 100, 1, 0)}},
+        // The recorder was left on and flew again on the next day, with no new date.
+        {"a restart on the next day",
+         {fixes(h10, 3600, 1, 0), fixes(8 * 3600, 3600, 1, 1, "next day")}},
+        {"a restart whose time passes the day before's",
+         {fixes(h10, 600, 1, 0), fixes(7 * 3600, 4 * 3600, 1, 1, "next day")}},
+        {"a restart, then past midnight",
+         {fixes(16 * 3600, 600, 1, 0), fixes(13 * 3600, 660, 60, 1, "next day"),
+          fixes(0, 10, 60, 2)}},
+        {"a second date",
+         {fixes(h10, 100, 1, 0), header("HFDTE160719"), fixes(9 * 3600, 100, 1, 1)}},
+        {"a second date, two days on",
+         {fixes(h10, 100, 1, 0), header("HFDTE170719"), fixes(16 * 3600, 100, 1, 2)}},
+        {"the same date again",
+         {fixes(h10, 100, 1, 0), header("HFDTE150719"), fixes(h10 + 100, 100, 1, 0)}},
+        {"a second date after midnight",
+         {fixes(kDay - 100, 100, 1, 0), fixes(0, 100, 1, 1), header("HFDTE160719"),
+          fixes(100, 100, 1, 1)}},
+        {"a second date and past midnight",
+         {fixes(h10, 100, 1, 0), header("HFDTE160719"), fixes(kDay - 100, 100, 1, 1),
+          fixes(0, 100, 1, 2)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines = {"AXXX", "HFDTE150719"};
+        std::vector<std::pair<int, UtcSeconds>> expected;  // line and time of each point
+        std::vector<std::pair<int, const char*>> problems; // line and words
+        for (const Piece& piece : c.pieces) {
+            const int first = static_cast<int>(lines.size()) + 1;
+            if (piece.header) lines.push_back(piece.header);
+            for (int i = 0; i < piece.count; ++i) {
+                const long second = piece.start + static_cast<long>(i) * piece.step;
+                lines.push_back(test::BRecord(second, 46.0, 12.0, 1000, 1050));
+                if (piece.day != kDropped)
+                    expected.emplace_back(static_cast<int>(lines.size()),
+                                          k20190715 + piece.day * kDay + second % kDay);
+            }
+            if (piece.problem) problems.emplace_back(first, piece.problem);
+        }
+        const Track track = Read(Join(lines));
+        ASSERT_EQ(track.points.size(), expected.size()) << Problems(track);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(track.points[i].line, expected[i].first) << Problems(track);
+            ASSERT_EQ(track.points[i].time, expected[i].second) << "line " << expected[i].first;
+        }
+        // A run of fixes dropped for one reason is one problem.
+        EXPECT_EQ(track.problems.size(), problems.size()) << Problems(track);
+        for (const auto& [line, words] : problems)
+            EXPECT_TRUE(HasProblem(track, line, words)) << line << " " << words << "\n"
+                                                        << Problems(track);
+    }
 }
 
 TEST(IgcReader, FixesWhoseTimeDoesNotAdvanceAreDropped) {
-    const IgcLog log =
+    const Track track =
         Read(Join({"AXXX", "HFDTE150719", "B1200004600000N01200000EA0100001000",
                    "B1200004600001N01200000EA0100001000", "B1200014600002N01200000EA0100001000",
                    "B1200104600003N01200000EA0100001000", "B1200054600004N01200000EA0100001000",
                    "B1200114600005N01200000EA0100001000"}));
-    ASSERT_EQ(log.fixes.size(), 4u) << Problems(log);
-    EXPECT_EQ(log.fixes[1].line, 5);
-    EXPECT_EQ(log.fixes[3].line, 8);
-    EXPECT_TRUE(HasProblem(log, 4, "does not advance")) << Problems(log);
-    EXPECT_TRUE(HasProblem(log, 7, "backwards")) << Problems(log);
-    EXPECT_EQ(log.records, 6);
+    ASSERT_EQ(track.points.size(), 4u) << Problems(track);
+    EXPECT_EQ(track.points[1].line, 5);
+    EXPECT_EQ(track.points[3].line, 8);
+    EXPECT_TRUE(HasProblem(track, 4, "does not advance")) << Problems(track);
+    EXPECT_TRUE(HasProblem(track, 7, "backwards")) << Problems(track);
+    EXPECT_EQ(track.records, 6);
 }
 
 TEST(IgcReader, TheRealLogWithoutTimeIncrementKeepsTheFirst150Fixes) {
-    const IgcLog log = Read(ReadFile("no_time_increment.igc"));
-    EXPECT_EQ(log.records, 200);
-    ASSERT_EQ(log.fixes.size(), 150u);
-    ASSERT_EQ(log.problems.size(), 1u) << Problems(log);
-    EXPECT_EQ(log.problems[0].line, 153);
-    EXPECT_NE(log.problems[0].reason.find("does not advance"), std::string::npos);
-    EXPECT_NE(log.problems[0].reason.find("50 records, lines 153-202"), std::string::npos)
-        << log.problems[0].reason;
+    const Track track = Read(ReadFile("no_time_increment.igc"));
+    EXPECT_EQ(track.records, 200);
+    ASSERT_EQ(track.points.size(), 150u);
+    ASSERT_EQ(track.problems.size(), 1u) << Problems(track);
+    EXPECT_EQ(track.problems[0].line, 153);
+    EXPECT_NE(track.problems[0].reason.find("does not advance"), std::string::npos);
+    EXPECT_NE(track.problems[0].reason.find("50 records, lines 153-202"), std::string::npos)
+        << track.problems[0].reason;
 }
 
 TEST(IgcReader, LineEndsDoNotMatter) {
     const std::vector<std::string> lines = {"AXXX", "HFDTE150719", kGoodB,
                                             "B1101365206343N00006198WA0058800558"};
-    const IgcLog crlf = Read(Join(lines, "\r\n"));
-    const IgcLog lf = Read(Join(lines, "\n"));
+    const Track crlf = Read(Join(lines, "\r\n"));
+    const Track lf = Read(Join(lines, "\n"));
     std::string noFinalEnd = Join(lines, "\n");
     noFinalEnd.pop_back();
-    const IgcLog last = Read(noFinalEnd);
-    for (const IgcLog* log : {&crlf, &lf, &last}) {
-        ASSERT_EQ(log->fixes.size(), 2u) << Problems(*log);
-        EXPECT_TRUE(log->problems.empty()) << Problems(*log);
-        EXPECT_EQ(log->fixes[1].pressureAlt, 588);
-        EXPECT_EQ(log->fixes[1].line, 4);
+    const Track last = Read(noFinalEnd);
+    for (const Track* track : {&crlf, &lf, &last}) {
+        ASSERT_EQ(track->points.size(), 2u) << Problems(*track);
+        EXPECT_TRUE(track->problems.empty()) << Problems(*track);
+        EXPECT_EQ(track->points[1].alt, 588.0);
+        EXPECT_EQ(track->points[1].line, 4);
     }
     // The real logs: napret in CR LF, new_date_format in LF with the newer date form.
-    const IgcLog napret = Read(ReadFile("napret.igc"));
-    EXPECT_EQ(napret.fixes.size(), 5380u);
+    const Track napret = Read(ReadFile("napret.igc"));
+    EXPECT_EQ(napret.points.size(), 5380u);
     EXPECT_TRUE(napret.problems.empty()) << Problems(napret);
-    const IgcLog newDate = Read(ReadFile("new_date_format.igc"));
-    ASSERT_EQ(newDate.fixes.size(), 107u);
-    EXPECT_EQ(newDate.fixes[0].time, 1522713600 + 12 * 3600); // 2018-04-03 12:00:00
+    const Track newDate = Read(ReadFile("new_date_format.igc"));
+    ASSERT_EQ(newDate.points.size(), 107u);
+    EXPECT_EQ(newDate.points[0].time, 1522713600 + 12 * 3600); // 2018-04-03 12:00:00
 }
 
 TEST(IgcReader, EveryKindOfMalformedBRecordIsSkippedWithItsLine) {
@@ -217,22 +393,39 @@ TEST(IgcReader, EveryKindOfMalformedBRecordIsSkippedWithItsLine) {
         {"B1101365206343N00006198WA005880055X", "altitude is not a number"},
         {"B1101365206343N00006198WA00-8800558", "altitude is not a number"},
         {"B1101360000000N00000000EA0058800558", "no position"},
+        {"B1101365206343N00006198WV0000000000", "without altitude"},
+        {"B1101365206343N00006198WV0000000558", nullptr}, // a void fix with a GNSS altitude
         {"b1101365206343N00006198WA0058800558", "not an IGC record"},
         {"\x01\x02 junk", "not an IGC record"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
-        const IgcLog log = Read(Join({"AXXX", "HFDTE150719", "B1101355206343N00006198WA0058700558",
-                                      c.record, "B1101375206343N00006198WA0058900558"}));
-        ASSERT_EQ(log.fixes.size(), 2u) << Problems(log);
-        EXPECT_EQ(log.fixes[1].line, 5);
+        const Track track = Read(Join({"AXXX", "HFDTE150719", "B1101355206343N00006198WA0058700558",
+                                       c.record, "B1101375206343N00006198WA0058900558"}));
+        const std::size_t kept = c.reason || !*c.record ? 2u : 3u;
+        ASSERT_EQ(track.points.size(), kept) << Problems(track);
+        EXPECT_EQ(track.points.back().line, 5);
         if (c.reason) {
-            ASSERT_EQ(log.problems.size(), 1u) << Problems(log);
-            EXPECT_TRUE(HasProblem(log, 4, c.reason)) << Problems(log);
+            ASSERT_EQ(track.problems.size(), 1u) << Problems(track);
+            EXPECT_TRUE(HasProblem(track, 4, c.reason)) << Problems(track);
         } else {
-            EXPECT_TRUE(log.problems.empty()) << Problems(log);
+            EXPECT_TRUE(track.problems.empty()) << Problems(track);
         }
     }
+}
+
+TEST(IgcReader, VoidFixesWithoutAltitudeAreDroppedAsOneRun) {
+    using test::BRecord;
+    std::vector<std::string> lines = {"AXXX", "HFDTE150719"};
+    for (int i = 0; i < 10; ++i)
+        lines.push_back(i >= 3 && i < 7 ? BRecord(43200 + i, 46.0, 12.0, 0, 0, 'V')
+                                        : BRecord(43200 + i, 46.0, 12.0, 800, 850));
+    const Track track = Read(Join(lines));
+    ASSERT_EQ(track.points.size(), 6u) << Problems(track);
+    ASSERT_EQ(track.problems.size(), 1u) << Problems(track);
+    EXPECT_TRUE(HasProblem(track, 6, "4 records, lines 6-9")) << Problems(track);
+    for (const TrackPoint& p : track.points)
+        EXPECT_EQ(p.alt, 800.0);
 }
 
 TEST(IgcReader, PressureAltitudeMissingOrStuckAtZeroGivesWayToGnss) {
@@ -241,21 +434,66 @@ TEST(IgcReader, PressureAltitudeMissingOrStuckAtZeroGivesWayToGnss) {
     std::vector<std::string> lines = {"AXXX", "HFDTE150719"};
     for (int i = 0; i < 10; ++i)
         lines.push_back(BRecord(43200 + i, 46.0, 12.0, 0, 800 + i));
-    IgcLog log = Read(Join(lines));
-    ASSERT_EQ(log.fixes.size(), 10u);
-    EXPECT_TRUE(log.gnssAltitude);
-    EXPECT_EQ(log.fixes[3].alt, 803.0);
+    Track track = Read(Join(lines));
+    ASSERT_EQ(track.points.size(), 10u);
+    EXPECT_TRUE(track.gnssAltitude);
+    EXPECT_EQ(track.points[3].alt, 803.0);
+    EXPECT_TRUE(track.problems.empty()) << Problems(track);
 
     // A pressure altitude stuck at 0 now and then: the GNSS altitude with the usual offset.
     lines.resize(2);
     for (int i = 0; i < 10; ++i)
         lines.push_back(BRecord(43200 + i, 46.0, 12.0, i == 4 || i == 5 ? 0 : 700 + i, 760 + i));
-    log = Read(Join(lines));
-    ASSERT_EQ(log.fixes.size(), 10u) << Problems(log);
-    EXPECT_FALSE(log.gnssAltitude);
-    EXPECT_EQ(log.fixes[3].alt, 703.0);
-    EXPECT_NEAR(log.fixes[4].alt, 704.0, 1e-9);
-    EXPECT_NEAR(log.fixes[5].alt, 705.0, 1e-9);
+    track = Read(Join(lines));
+    ASSERT_EQ(track.points.size(), 10u) << Problems(track);
+    EXPECT_FALSE(track.gnssAltitude);
+    EXPECT_EQ(track.points[3].alt, 703.0);
+    EXPECT_NEAR(track.points[4].alt, 704.0, 1e-9);
+    EXPECT_NEAR(track.points[5].alt, 705.0, 1e-9);
+}
+
+TEST(IgcReader, APressureAltitudeStuckWhileTheGnssAltitudeMovesGivesWayToGnss) {
+    using test::BRecord;
+    // 600 fixes, 10 minutes; `pressure` and `gnss` give each fix's altitudes.
+    auto log = [](auto pressure, auto gnss) {
+        std::vector<std::string> lines = {"AXXX", "HFDTE150719"};
+        for (int i = 0; i < 600; ++i)
+            lines.push_back(BRecord(43200 + i, 46.0 + i * 1e-5, 12.0, pressure(i), gnss(i)));
+        return Read(Join(lines));
+    };
+    const auto climbing = [](int i) { return 500 + i / 3; }; // 200 m in the 10 minutes
+    // The receiver's jitter on the ground: a few metres either way.
+    const auto jitter = [](int i) { return 450 + (i * 7919) % 11 - 5; };
+
+    // Stuck all log while the GNSS altitude climbs.
+    Track track = log([](int) { return 512; }, climbing);
+    EXPECT_TRUE(track.gnssAltitude);
+    EXPECT_EQ(track.points[300].alt, climbing(300));
+    EXPECT_TRUE(HasProblem(track, 3, "pressure altitude stuck at 512 m")) << Problems(track);
+    EXPECT_TRUE(HasProblem(track, 3, "GNSS altitude used")) << Problems(track);
+
+    // Stuck from half-way on: the problem names where it starts.
+    track = log([&](int i) { return i < 300 ? 480 + i / 3 : 580; }, climbing);
+    EXPECT_TRUE(track.gnssAltitude);
+    EXPECT_TRUE(HasProblem(track, 303, "stuck at 580 m")) << Problems(track);
+
+    // Standing on the ground: both flat, the pressure altitude is kept.
+    track = log([](int) { return 400; }, jitter);
+    EXPECT_FALSE(track.gnssAltitude);
+    EXPECT_EQ(track.points[300].alt, 400.0);
+    EXPECT_TRUE(track.problems.empty()) << Problems(track);
+
+    // Both moving: nothing stuck.
+    track = log([&](int i) { return climbing(i) - 40; }, climbing);
+    EXPECT_FALSE(track.gnssAltitude);
+    EXPECT_TRUE(track.problems.empty()) << Problems(track);
+
+    // The real logs: their pressure altitudes work, on the ground in the middle too.
+    for (const char* name : {"napret.igc", "flight_with_middle_landing.igc", "new_zealand.igc",
+                             "new_date_format.igc"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Read(ReadFile(name)).gnssAltitude);
+    }
 }
 
 TEST(IgcReader, AbsurdJumpsAreDroppedAndAPersistentOneRestartsTheTrack) {
@@ -267,30 +505,30 @@ TEST(IgcReader, AbsurdJumpsAreDroppedAndAPersistentOneRestartsTheTrack) {
         if (i >= 12) alt = 4000 + i; // a lasting jump of 3000 m
         lines.push_back(BRecord(43200 + i, 46.0 + (i == 8 ? 1.0 : 0.0), 12.0, alt, alt));
     }
-    const IgcLog log = Read(Join(lines));
+    const Track track = Read(Join(lines));
     // Lost: the spike (line 8), the position 111 km off (line 11), and five fixes after the
     // lasting jump before the track starts anew at its sixth (line 20).
-    EXPECT_EQ(log.fixes.size(), 13u) << Problems(log);
-    EXPECT_TRUE(HasProblem(log, 8, "absurd climb")) << Problems(log);
-    EXPECT_TRUE(HasProblem(log, 11, "position jumps")) << Problems(log);
-    EXPECT_TRUE(HasProblem(log, 15, "absurd climb")) << Problems(log);
-    EXPECT_TRUE(HasProblem(log, 20, "new stretch")) << Problems(log);
+    EXPECT_EQ(track.points.size(), 13u) << Problems(track);
+    EXPECT_TRUE(HasProblem(track, 8, "absurd climb")) << Problems(track);
+    EXPECT_TRUE(HasProblem(track, 11, "position jumps")) << Problems(track);
+    EXPECT_TRUE(HasProblem(track, 15, "absurd climb")) << Problems(track);
+    EXPECT_TRUE(HasProblem(track, 20, "new stretch")) << Problems(track);
     int segments = 0;
-    for (const Fix& f : log.fixes)
-        segments += f.newSegment;
+    for (const TrackPoint& p : track.points)
+        segments += p.newSegment;
     EXPECT_EQ(segments, 2);
-    EXPECT_EQ(log.fixes.back().alt, 4019.0);
+    EXPECT_EQ(track.points.back().alt, 4019.0);
 }
 
 TEST(IgcReader, AGapOfMoreThanFiveMinutesStartsANewStretch) {
     using test::BRecord;
-    const IgcLog log = Read(Join({"AXXX", "HFDTE150719", BRecord(43200, 46, 12, 1000, 1000),
-                                  BRecord(43200 + kMaxGapSeconds, 46.01, 12, 1000, 1000),
-                                  BRecord(43201 + 2 * kMaxGapSeconds, 46.02, 12, 1000, 1000)}));
-    ASSERT_EQ(log.fixes.size(), 3u) << Problems(log);
-    EXPECT_TRUE(log.fixes[0].newSegment);
-    EXPECT_FALSE(log.fixes[1].newSegment);
-    EXPECT_TRUE(log.fixes[2].newSegment);
+    const Track track = Read(Join({"AXXX", "HFDTE150719", BRecord(43200, 46, 12, 1000, 1000),
+                                   BRecord(43200 + kMaxGapSeconds, 46.01, 12, 1000, 1000),
+                                   BRecord(43201 + 2 * kMaxGapSeconds, 46.02, 12, 1000, 1000)}));
+    ASSERT_EQ(track.points.size(), 3u) << Problems(track);
+    EXPECT_TRUE(track.points[0].newSegment);
+    EXPECT_FALSE(track.points[1].newSegment);
+    EXPECT_TRUE(track.points[2].newSegment);
 }
 
 TEST(IgcReader, LogsWithoutFixesSaySo) {
@@ -310,9 +548,9 @@ TEST(IgcReader, LogsWithoutFixesSaySo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.skipped);
-        const IgcLog log = Read(c.bytes);
-        EXPECT_TRUE(log.fixes.empty());
-        EXPECT_NE(log.skipped.find(c.skipped), std::string::npos) << log.skipped;
+        const Track track = Read(c.bytes);
+        EXPECT_TRUE(track.points.empty());
+        EXPECT_NE(track.skipped.find(c.skipped), std::string::npos) << track.skipped;
     }
 }
 
@@ -321,23 +559,33 @@ TEST(IgcReader, ProblemsStayFewOnHostileInput) {
     std::string text = "AXXX\nHFDTE150719\n";
     for (int i = 0; i < 200000; ++i)
         text += i % 2 ? "B12\n" : "B1161365206343N00006198WA0058800558\n";
-    const IgcLog log = Read(text);
-    EXPECT_EQ(log.records, 200000);
-    EXPECT_LE(log.problems.size(), 201u);
-    EXPECT_NE(log.problems.back().reason.find("further problems"), std::string::npos);
+    Track track = Read(text);
+    EXPECT_EQ(track.records, 200000);
+    EXPECT_LE(track.problems.size(), 201u);
+    EXPECT_NE(track.problems.back().reason.find("further problems"), std::string::npos);
+
+    // Times jumping back and forth at every fix: the reading stays linear (quadratic, it
+    // would take minutes) and the track still rises.
+    text = "AXXX\nHFDTE150719\n";
+    for (int i = 0; i < 100000; ++i)
+        text += test::BRecord(i % 2 ? 36000 + i : 72000 - i, 46.0, 12.0, 1000, 1000) + "\n";
+    track = Read(text);
+    ASSERT_FALSE(track.points.empty());
+    for (std::size_t i = 1; i < track.points.size(); ++i)
+        ASSERT_GT(track.points[i].time, track.points[i - 1].time);
+    EXPECT_LE(track.problems.size(), 201u);
 }
 
 TEST(IgcReader, SouthernLogGoesOnPastMidnight) {
-    const IgcLog log = Read(ReadFile("new_zealand.igc"));
-    ASSERT_FALSE(log.fixes.empty()) << log.skipped;
-    EXPECT_EQ(log.extensions, 8);
-    EXPECT_LT(log.fixes.front().lat, -38.0);
-    EXPECT_GT(log.fixes.front().lon, 176.0);
+    const Track track = Read(ReadFile("new_zealand.igc"));
+    ASSERT_FALSE(track.points.empty()) << track.skipped;
+    EXPECT_LT(track.points.front().lat, -38.0);
+    EXPECT_GT(track.points.front().lon, 176.0);
     // It starts at 23:48 on 6 November 2009 and ends on the 7th.
-    EXPECT_EQ(log.fixes.front().time, 1257465600 + 23 * 3600 + 48 * 60 + 8);
-    EXPECT_GT(log.fixes.back().time, 1257465600 + 86400);
-    for (std::size_t i = 1; i < log.fixes.size(); ++i)
-        ASSERT_GT(log.fixes[i].time, log.fixes[i - 1].time);
+    EXPECT_EQ(track.points.front().time, 1257465600 + 23 * 3600 + 48 * 60 + 8);
+    EXPECT_GT(track.points.back().time, 1257465600 + 86400);
+    for (std::size_t i = 1; i < track.points.size(); ++i)
+        ASSERT_GT(track.points[i].time, track.points[i - 1].time);
 }
 
 } // namespace
