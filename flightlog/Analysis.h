@@ -19,7 +19,7 @@ namespace flightlog {
 struct AnalysisSettings {
     // On the ground: at rest (hardly moving, the altitude steady) for a while, or rolling at
     // the height of the last rest.
-    double restSpeed = 1.5;         // m/s of net displacement over 20 s: slower is at rest
+    double restSpeed = 0.5;         // m/s of net displacement over 20 s: slower is at rest
     double restClimb = 0.3;         // m/s of altitude change over 20 s: less is steady
     double restSpread = 6.0;        // m of altitude a stop may wander in all
     double minStopSeconds = 60.0;   // a rest this long is a landing (or the wait before take-off)

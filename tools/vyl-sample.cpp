@@ -2,9 +2,11 @@
 // same synthetic landscape. Everything follows from the seed: terrain of hills and ridges,
 // thermals strongest on sun-facing slopes, weak over valleys and lakes, patches without data,
 // varying time information, airports on flat ground, and gliders that take off there, glide
-// between the thermals, circle in them and land.
+// between the thermals, circle in them and land. The scenarios are flights whose air is known,
+// for checking what a map builder makes of hard cases.
 #include "tools/sim/FlightSim.h"
 #include "tools/sim/Landscape.h"
+#include "tools/sim/Scenarios.h"
 
 #include <cerrno>
 #include <charconv>
@@ -16,11 +18,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace {
 
 const char* const kUsage =
-    "usage: vyl-sample [--seed N] [--dir DIR] [--flights N] [--igc-dir DIR]\n"
+    "usage: vyl-sample [--seed N] [--dir DIR] [--flights N] [--igc-dir DIR] [--scenarios DIR]\n"
     "Writes two demo maps from a synthetic landscape into DIR (default: the current folder):\n"
     "  demo-ridges.vyl (with airports) and demo-lakes.vyl (without).\n"
     "  --seed N       the landscape and the flights follow from N (default 1)\n"
@@ -30,6 +33,11 @@ const char* const kUsage =
     "                 flown (the columns of vyl-build --thermals) and airfields.cup, the\n"
     "                 landscape's airfields for vyl-build --airports\n"
     "  --igc-dir DIR  folder for the logs (default DIR/flights)\n"
+    "  --scenarios DIR\n"
+    "                 also write flights whose air is known, each over its own part of the\n"
+    "                 ridge landscape, as NAME.igc with NAME.truth.csv: for every second of\n"
+    "                 the log the position, the vertical speed of the air (m/s) and the phase\n"
+    "                 (ground, launch, engine, approach or free)\n"
     "The maps depend on the seed only, never on the flights.\n";
 
 bool ParseCount(const char* text, std::uint32_t& out) {
@@ -67,7 +75,7 @@ std::string IsoUtc(std::int64_t t) {
 
 int main(int argc, char** argv) {
     std::uint32_t seed = 1, flights = 0;
-    std::filesystem::path dir = ".", igcDir;
+    std::filesystem::path dir = ".", igcDir, scenarioDir;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -89,6 +97,8 @@ int main(int argc, char** argv) {
             dir = argv[++i];
         } else if (a == "--igc-dir" && hasValue) {
             igcDir = argv[++i];
+        } else if (a == "--scenarios" && hasValue) {
+            scenarioDir = argv[++i];
         } else {
             std::fprintf(stderr, "vyl-sample: unknown option or missing value: %s\n%s", a.c_str(),
                          kUsage);
@@ -107,6 +117,26 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("%s\n", path.string().c_str());
+    }
+    if (!scenarioDir.empty()) {
+        std::filesystem::create_directories(scenarioDir, ec);
+        if (ec) {
+            std::fprintf(stderr, "vyl-sample: cannot create the folder %s: %s\n",
+                         scenarioDir.string().c_str(), ec.message().c_str());
+            return 1;
+        }
+        const sim::Sky sky(seed, sim::DemoSpecs().front());
+        for (const sim::ScenarioLog& s : sim::SimulateScenarios(sky, seed)) {
+            for (const auto& [path, text] :
+                 {std::pair{scenarioDir / (s.name + ".igc"), &s.igc},
+                  std::pair{scenarioDir / (s.name + ".truth.csv"), &s.truth}}) {
+                if (!WriteText(path, *text, error)) {
+                    std::fprintf(stderr, "vyl-sample: %s\n", error.c_str());
+                    return 1;
+                }
+                std::printf("%s\n", path.string().c_str());
+            }
+        }
     }
     if (flights == 0) return 0;
 

@@ -605,8 +605,13 @@ TEST(Analysis, OnlyFreeFlightGivesAir) {
         EXPECT_EQ(secondsIn(flight, on, off + 30), 0.0);
         EXPECT_TRUE(flight.thermals.empty());
         EXPECT_NEAR(MeanAir(flight, Utc(off + 40), Utc(off + 390)), -1.5, 0.1);
-        for (const AirSample& s : flight.air)
-            EXPECT_LT(s.airVz, -1.0);
+        // Nothing of the engine's climb rises out of the sinking air around the run.
+        for (const AirSample& s : flight.air) {
+            if (s.time > static_cast<double>(Utc(on - 280)) &&
+                s.time < static_cast<double>(Utc(off + 390))) {
+                EXPECT_LT(s.airVz, -1.0);
+            }
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tools/sim/FlightSim.h"
 
+#include "tools/sim/SimSupport.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,67 +10,6 @@
 namespace sim {
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-constexpr double kG = 9.80665;
-constexpr double kDeg = kPi / 180.0;
-
-// Reproducible on every platform, unlike the standard distributions.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ull);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
-    }
-    double uniform(double lo, double hi) {
-        return lo + (hi - lo) * static_cast<double>(next() >> 11) * 0x1.0p-53;
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-
-private:
-    std::uint64_t state_;
-};
-
-// Days since 1970-01-01 to year, month, day (proleptic Gregorian).
-void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yoe + static_cast<unsigned>(era) * 400 + (m <= 2 ? 1 : 0));
-}
-
-double WrapAngle(double a) {
-    while (a > kPi)
-        a -= 2 * kPi;
-    while (a < -kPi)
-        a += 2 * kPi;
-    return a;
-}
-
-// A smooth wobble in [-1, 1] from three sines of unrelated periods.
-struct Wobble {
-    double period[3], phase[3];
-    explicit Wobble(Random& rnd, double base) {
-        for (int i = 0; i < 3; ++i) {
-            period[i] = base * rnd.uniform(0.6, 1.7);
-            phase[i] = rnd.uniform(0.0, 2 * kPi);
-        }
-    }
-    double at(double s) const {
-        double v = 0;
-        for (int i = 0; i < 3; ++i)
-            v += std::sin(s / period[i] + phase[i]);
-        return v / 3.0;
-    }
-};
 
 struct Fix {
     std::int64_t utc;
@@ -476,26 +417,13 @@ private:
         const bool extensions = index % 3 != 2;
         if (extensions) put("I023638FXA3940SIU");
         for (const Fix& f : fixes_) {
-            const std::int64_t sod = f.utc - dayStart_;
-            const int hh = static_cast<int>(sod / 3600) % 24, mm = static_cast<int>(sod / 60 % 60),
-                      ss = static_cast<int>(sod % 60);
-            auto split = [](double deg, int& d, int& mthou) {
-                const long total = std::lround(std::abs(deg) * 60000.0);
-                d = static_cast<int>(total / 60000);
-                mthou = static_cast<int>(total % 60000);
-            };
-            int latD = 0, latM = 0, lonD = 0, lonM = 0;
-            split(f.lat, latD, latM);
-            split(f.lon, lonD, lonM);
-            const int pressure = std::clamp(static_cast<int>(std::lround(f.pressureAlt)), 0, 99999);
-            const int gnss = std::clamp(static_cast<int>(std::lround(f.gnssAlt)), 0, 99999);
-            int n = std::snprintf(line, sizeof line, "B%02d%02d%02d%02d%05d%c%03d%05d%cA%05d%05d",
-                                  hh, mm, ss, latD, latM, f.lat < 0 ? 'S' : 'N', lonD, lonM,
-                                  f.lon < 0 ? 'W' : 'E', pressure, gnss);
-            if (extensions)
-                std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%03d%02d",
-                              f.accuracy, f.satellites);
-            put(line);
+            std::string b = BRecord(f.utc - dayStart_, f.lat, f.lon, f.pressureAlt, f.gnssAlt);
+            if (extensions) {
+                std::snprintf(line, sizeof line, "%03d%02d", f.accuracy, f.satellites);
+                b += line;
+            }
+            s += b;
+            s += "\r\n";
         }
         return s;
     }

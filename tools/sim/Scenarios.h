@@ -1,0 +1,44 @@
+#pragma once
+// Flights whose air is known: the cases a map builder must get through (pull-ups, circling in
+// strong wind, an approach with airbrakes, car tows before a winch launch and an aerotow, a
+// tug circling on tow, a motor glider's engine in sinking air and a self-launch, a paraglider
+// on a ridge), plus a plain glide to check the checker. Each is written as an IGC log and a
+// truth file that gives, for every second of the log, where the aircraft was, the vertical
+// speed of the air it flew through and what it was doing. Standard C++ only.
+
+#include "tools/sim/FlightSim.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// What the aircraft did in a second: on the ground (at rest, pushed, towed by a car, rolling
+// out), on the launch (aerotow, winch or take-off run, up to the release), with its engine out
+// or running, on the final approach (from the airbrakes out, or from 150 m above the field
+// without them, to the touch-down), or in free flight.
+enum class Phase { Ground, Launch, Engine, Approach, Free };
+const char* PhaseName(Phase p);
+
+struct ScenarioLog {
+    std::string name;  // file stem, e.g. "02-pull-ups"
+    std::string igc;   // the log, CR LF line ends
+    std::string truth; // the truth file: kTruthHeader, then one line per second
+};
+
+// The truth file's first line. One line follows per second from the log's first fix to its
+// last: the second starting at utc (seconds since 1970), the true position in the middle of
+// that second (degrees, metres above sea level), the vertical speed of the air there (m/s, up
+// positive) and the phase.
+inline constexpr const char* kTruthHeader = "utc,lat,lon,alt_m,air_ms,phase";
+
+// Every scenario, each over its own part of the landscape, far enough from the others that no
+// map cell holds two of them, in a fixed order. The same seed gives the same bytes.
+std::vector<ScenarioLog> SimulateScenarios(const Sky& sky, std::uint32_t seed);
+
+// The sink of the paraglider flown here in m/s at an airspeed in km/h: the parabola through
+// 30 km/h 1.05 m/s, 38 km/h 1.15 m/s and 50 km/h 1.90 m/s.
+double ParagliderSink(double kmh);
+
+} // namespace sim
