@@ -215,10 +215,18 @@ std::vector<FlightSpan> FindFlights(const Kinematics& k, Span seg, const Analysi
         rest[i] = dt > 0.0 && dx * dx + dy * dy < (s.restSpeed * dt) * (s.restSpeed * dt) &&
                   std::abs(k.alt[b] - k.alt[a]) < s.restClimb * dt;
     }
-    // Rests long enough, their altitude within the spread a stop may wander.
+    // Rests long enough, their altitude steady over their first minute. A rest of hours may
+    // drift with the weather: the ground's height is taken where it ends for the take-off
+    // after it, where it begins for the landing before it.
     struct Rest {
         std::size_t first, end;
-        double alt;
+        double startAlt, endAlt;
+    };
+    auto meanAlt = [&](std::size_t from, std::size_t to) {
+        double sum = 0.0;
+        for (std::size_t i = from; i < to; ++i)
+            sum += k.alt[i];
+        return sum / static_cast<double>(to - from);
     };
     std::vector<Rest> rests;
     for (std::size_t i = seg.first; i < seg.end;) {
@@ -227,15 +235,21 @@ std::vector<FlightSpan> FindFlights(const Kinematics& k, Span seg, const Analysi
             continue;
         }
         std::size_t j = i;
-        double lo = k.alt[i], hi = k.alt[i], sum = 0.0;
-        while (j < seg.end && rest[j]) {
-            lo = std::min(lo, k.alt[j]);
-            hi = std::max(hi, k.alt[j]);
-            sum += k.alt[j];
+        while (j < seg.end && rest[j])
             ++j;
+        if (t[j - 1] - t[i] >= s.minStopSeconds) {
+            std::size_t head = i, tail = j;
+            double lo = k.alt[i], hi = k.alt[i];
+            while (head < j && t[head] - t[i] <= s.minStopSeconds) {
+                lo = std::min(lo, k.alt[head]);
+                hi = std::max(hi, k.alt[head]);
+                ++head;
+            }
+            while (tail > i && t[j - 1] - t[tail - 1] <= s.minStopSeconds)
+                --tail;
+            if (hi - lo <= s.restSpread)
+                rests.push_back({i, j, meanAlt(i, head), meanAlt(tail, j)});
         }
-        if (t[j - 1] - t[i] >= s.minStopSeconds && hi - lo <= s.restSpread)
-            rests.push_back({i, j, sum / static_cast<double>(j - i)});
         i = j;
     }
 
@@ -257,11 +271,11 @@ std::vector<FlightSpan> FindFlights(const Kinematics& k, Span seg, const Analysi
         std::size_t first = lo, last = hi - 1;
         if (before) {
             std::size_t exit = lo;
-            while (exit < hi && std::abs(k.alt[exit] - before->alt) <= s.groundBand)
+            while (exit < hi && std::abs(k.alt[exit] - before->endAlt) <= s.groundBand)
                 ++exit;
             if (exit == hi) return; // it never left the ground
             first = exit;
-            while (first > lo && airborne(first, before->alt))
+            while (first > lo && airborne(first, before->endAlt))
                 --first;
         } else {
             while (first < hi && !moving[first])
@@ -271,11 +285,11 @@ std::vector<FlightSpan> FindFlights(const Kinematics& k, Span seg, const Analysi
         bool landed = after != nullptr;
         if (after) {
             std::size_t exit = hi - 1;
-            while (exit > first && std::abs(k.alt[exit] - after->alt) <= s.groundBand)
+            while (exit > first && std::abs(k.alt[exit] - after->startAlt) <= s.groundBand)
                 --exit;
             if (exit == first) return;
             last = exit;
-            while (last + 1 < hi && airborne(last, after->alt))
+            while (last + 1 < hi && airborne(last, after->startAlt))
                 ++last;
         } else {
             while (last > first && !moving[last])

@@ -21,7 +21,7 @@ struct AnalysisSettings {
     // the height of the last rest.
     double restSpeed = 0.5;         // m/s of net displacement over 20 s: slower is at rest
     double restClimb = 0.3;         // m/s of altitude change over 20 s: less is steady
-    double restSpread = 6.0;        // m of altitude a stop may wander in all
+    double restSpread = 6.0;        // m of altitude a stop may wander in its first minute
     double minStopSeconds = 60.0;   // a rest this long is a landing (or the wait before take-off)
     double groundBand = 8.0;        // m about the rest's altitude: rolling there is on the ground
     double minFlightSeconds = 60.0; // shorter flights are not kept
