@@ -135,6 +135,14 @@ std::uint64_t Bits(double v) {
     return u;
 }
 
+// How much faster an aircraft sinks banked than straight at the same airspeed: about
+// 1 / cos^1.5 of the bank, that is (1 + tan^2)^0.75, taken at every point without pow().
+double TurnFactor(double tanBank) {
+    const double secant2 = 1.0 + tanBank * tanBank;
+    const double root = std::sqrt(secant2);
+    return root * std::sqrt(root);
+}
+
 // Paragliders and hang gliders: launched on foot, approach low. Their least sink lies far
 // below a glider's (about 30 km/h against 70 or more).
 bool SlowAircraft(const Polar& polar) {
@@ -648,8 +656,7 @@ void AirAlongTrack(const Kinematics& k, const std::vector<double>& h, FlightSpan
         const double vMean = 0.5 * (std::sqrt(va2) + std::sqrt(vb2));
         const double rate = sparseRate > 0.0 ? sparseRate : std::abs(h[b] - h[a]) / dt;
         const double tanBank = std::min(vMean * rate / kG, maxTan);
-        const double cosBank = 1.0 / std::sqrt(1.0 + tanBank * tanBank);
-        return energy / dt + polar.sinkAt(3.6 * vMean) / std::pow(cosBank, 1.5);
+        return energy / dt + polar.sinkAt(3.6 * vMean) * TurnFactor(tanBank);
     };
     Window w(t, f.first, f.end);
     for (std::size_t i = f.first; i < f.end; ++i) {
@@ -674,9 +681,8 @@ void AirAlongTrack(const Kinematics& k, const std::vector<double>& h, FlightSpan
                 const double dt = t[b] - t[a];
                 const double tanBank =
                     std::min(polar.minSinkSpeed() / 3.6 * sparseRate / kG, maxTan);
-                const double cosBank = 1.0 / std::sqrt(1.0 + tanBank * tanBank);
                 sc.air[i] = (dt > 0.0 ? (k.alt[b] - k.alt[a]) / dt : 0.0) +
-                            polar.sinkAt(polar.minSinkSpeed()) / std::pow(cosBank, 1.5);
+                            polar.sinkAt(polar.minSinkSpeed()) * TurnFactor(tanBank);
             }
         }
     }
