@@ -16,16 +16,6 @@ constexpr double kRadians = std::numbers::pi / 180.0;
 constexpr double kFullCircle = 2.0 * std::numbers::pi;
 constexpr double kG = 9.80665; // standard gravity, m/s²
 
-// Fixed windows that are no tuning: half widths in seconds.
-constexpr double kSpeedHalfWindow = 5.0;   // ground speed, for "moving" and the take-off run
-constexpr double kRestHalfWindow = 10.0;   // net displacement and climb, for "at rest"
-constexpr double kTurnHalfWindow = 10.0;   // rate of turn: about half a circle either side
-constexpr double kLaunchHalfWindow = 12.5; // climb on the launch
-constexpr double kMovingSpeed = 4.0;       // m/s along the track: faster has moved at all
-constexpr double kLiftOffBand = 2.0;       // m: nearer the ground than this, and
-constexpr double kLiftOffClimb = 0.5;      // m/s: the altitude steadier than this, is the ground
-constexpr double kLiftOffHalfWindow = 3.0; // s
-
 // ---------------------------------------------------------------------------------------
 // Values handed from step to step. Index ranges are [first, end) into the track's points.
 
@@ -145,8 +135,8 @@ double TurnFactor(double tanBank) {
 
 // Paragliders and hang gliders: launched on foot, approach low. Their least sink lies far
 // below a glider's (about 30 km/h against 70 or more).
-bool SlowAircraft(const Polar& polar) {
-    return polar.minSinkSpeed() < 50.0;
+bool SlowAircraft(const Polar& polar, const AnalysisSettings& s) {
+    return polar.minSinkSpeed() < s.slowAircraftSpeed;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -213,11 +203,11 @@ std::vector<FlightSpan> FindFlights(const Kinematics& k, Span seg, const Analysi
     Window speedWindow(t, seg.first, seg.end), restWindow(t, seg.first, seg.end);
     for (std::size_t i = seg.first; i < seg.end; ++i) {
         std::size_t a, b;
-        speedWindow.at(i, kSpeedHalfWindow, a, b);
+        speedWindow.at(i, s.speedHalfWindow, a, b);
         double dt = t[b] - t[a];
-        moving[i] = dt > 0.0 && (k.path[b] - k.path[a]) / dt > kMovingSpeed;
+        moving[i] = dt > 0.0 && (k.path[b] - k.path[a]) / dt > s.movingSpeed;
         everMoved = everMoved || moving[i];
-        restWindow.at(i, kRestHalfWindow, a, b);
+        restWindow.at(i, s.restHalfWindow, a, b);
         dt = t[b] - t[a];
         const double dx = k.x[b] - k.x[a], dy = k.y[b] - k.y[a];
         rest[i] = dt > 0.0 && dx * dx + dy * dy < (s.restSpeed * dt) * (s.restSpeed * dt) &&
@@ -264,13 +254,13 @@ std::vector<FlightSpan> FindFlights(const Kinematics& k, Span seg, const Analysi
     // Off the ground, near its height: away from it, or with an altitude that moves, as it
     // does not on a take-off or landing run.
     auto airborne = [&](std::size_t i, double ground) {
-        if (std::abs(k.alt[i] - ground) > kLiftOffBand) return true;
+        if (std::abs(k.alt[i] - ground) > s.liftOffBand) return true;
         std::size_t a = i, b = i;
-        while (a > seg.first && t[a - 1] >= t[i] - kLiftOffHalfWindow)
+        while (a > seg.first && t[a - 1] >= t[i] - s.liftOffHalfWindow)
             --a;
-        while (b + 1 < seg.end && t[b + 1] <= t[i] + kLiftOffHalfWindow)
+        while (b + 1 < seg.end && t[b + 1] <= t[i] + s.liftOffHalfWindow)
             ++b;
-        return b > a && std::abs(k.alt[b] - k.alt[a]) >= kLiftOffClimb * (t[b] - t[a]);
+        return b > a && std::abs(k.alt[b] - k.alt[a]) >= s.liftOffClimb * (t[b] - t[a]);
     };
     std::vector<FlightSpan> out;
     auto flightBetween = [&](const Rest* before, const Rest* after, std::size_t lo,
@@ -320,7 +310,8 @@ std::vector<FlightSpan> FindFlights(const Kinematics& k, Span seg, const Analysi
 
 // The direction of the track, unwrapped so that circling adds up 2 pi per turn. Standing
 // still (or creeping, where the heading is noise) keeps the last heading.
-void Headings(const Kinematics& k, FlightSpan f, std::vector<double>& h) {
+void Headings(const Kinematics& k, FlightSpan f, const AnalysisSettings& s,
+              std::vector<double>& h) {
     h.resize(k.t.size());
     h[f.first] = 0.0;
     bool known = false;
@@ -330,7 +321,7 @@ void Headings(const Kinematics& k, FlightSpan f, std::vector<double>& h) {
         const double dy = k.y[i] - k.y[i - 1];
         const double dt = k.t[i] - k.t[i - 1];
         h[i] = h[i - 1];
-        if (dx * dx + dy * dy < 4.0 * dt * dt) continue; // under 2 m/s
+        if (dx * dx + dy * dy < s.headingSpeed * s.headingSpeed * dt * dt) continue;
         const double bearing = FastAtan2(dx, dy);
         if (known) {
             double d = bearing - last;
@@ -358,7 +349,7 @@ double TypicalInterval(const Kinematics& k, FlightSpan f) {
 // Full circles in a circling phase: where the heading has turned by 2 pi the air velocity
 // of the glider is what it was, so the ground track has moved by the wind alone.
 void FindCircles(const Kinematics& k, const std::vector<double>& h, const Phase& p,
-                 std::vector<Circle>& circles) {
+                 const AnalysisSettings& s, std::vector<Circle>& circles) {
     const std::vector<double>& t = k.t;
     double startT = t[p.first], startX = k.x[p.first], startY = k.y[p.first];
     double startH = h[p.first];
@@ -387,9 +378,10 @@ void FindCircles(const Kinematics& k, const std::vector<double>& h, const Phase&
         const double endX = k.x[i - 1] + f * (k.x[i] - k.x[i - 1]);
         const double endY = k.y[i - 1] + f * (k.y[i] - k.y[i - 1]);
         const double duration = endT - startT;
-        if (duration >= 8.0 && duration <= 90.0) {
+        if (duration >= s.minCircleSeconds && duration <= s.maxCircleSeconds) {
             const double wx = (endX - startX) / duration, wy = (endY - startY) / duration;
-            if (wx * wx + wy * wy < 30.0 * 30.0) circles.push_back({endT, duration, wx, wy});
+            if (wx * wx + wy * wy < s.maxWind * s.maxWind)
+                circles.push_back({endT, duration, wx, wy});
         }
         startT = endT;
         startX = endX;
@@ -448,7 +440,7 @@ void FindCircling(const Kinematics& k, const std::vector<double>& h, FlightSpan 
             circling = turning(i);
         } else {
             std::size_t a, b;
-            w.at(i, kTurnHalfWindow, a, b);
+            w.at(i, s.turnHalfWindow, a, b);
             const double dt = t[b] - t[a];
             circling = dt > 0.0 && std::abs(h[b] - h[a]) >= threshold * dt;
         }
@@ -464,7 +456,7 @@ void FindCircling(const Kinematics& k, const std::vector<double>& h, FlightSpan 
     if (open) close();
     for (Phase& p : out.phases) {
         p.firstCircle = out.circles.size();
-        if (p.traced) FindCircles(k, h, p, out.circles);
+        if (p.traced) FindCircles(k, h, p, s, out.circles);
         p.endCircle = out.circles.size();
     }
 }
@@ -475,7 +467,8 @@ double Period(const Circling& c, const Phase& p, const AnalysisSettings& s) {
     double sum = 0.0;
     for (std::size_t i = p.firstCircle; i < p.endCircle; ++i)
         sum += c.circles[i].duration;
-    return std::clamp(sum / static_cast<double>(p.endCircle - p.firstCircle), 10.0, 90.0);
+    return std::clamp(sum / static_cast<double>(p.endCircle - p.firstCircle), s.minCircleSeconds,
+                      s.maxCircleSeconds);
 }
 
 // The first point after the launch; f.first when there was none. A tow, a winch or an
@@ -487,7 +480,7 @@ double Period(const Circling& c, const Phase& p, const AnalysisSettings& s) {
 // ridge or thermal lift, and no launch is looked for.
 std::size_t LaunchEnd(const Kinematics& k, FlightSpan f, const Circling& c, const Polar& polar,
                       const AnalysisSettings& s) {
-    if (SlowAircraft(polar)) return f.first;
+    if (SlowAircraft(polar, s)) return f.first;
     const std::vector<double>& t = k.t;
     std::size_t circling = f.end - 1;
     for (const Phase& p : c.phases) {
@@ -499,7 +492,7 @@ std::size_t LaunchEnd(const Kinematics& k, FlightSpan f, const Circling& c, cons
     bool climbed = false;
     for (std::size_t i = f.first; i < circling; ++i) {
         std::size_t a, b;
-        w.at(i, kLaunchHalfWindow, a, b);
+        w.at(i, s.launchHalfWindow, a, b);
         const double dt = t[b] - t[a];
         const double climb = dt > 0.0 ? (k.alt[b] - k.alt[a]) / dt : 0.0;
         if (climbed) {
@@ -573,7 +566,7 @@ void EngineRuns(const Track& track, const Kinematics& k, FlightSpan f, const Ana
 std::size_t ApproachStart(const Kinematics& k, FlightSpan f, const Polar& polar,
                           const AnalysisSettings& s) {
     if (!f.landed) return f.end - 1;
-    const double height = SlowAircraft(polar) ? s.slowApproachHeight : s.approachHeight;
+    const double height = SlowAircraft(polar, s) ? s.slowApproachHeight : s.approachHeight;
     const double ground = k.alt[f.end - 1];
     const double earliest = k.t[f.end - 1] - s.maxApproachSeconds;
     std::size_t i = f.end - 1;
@@ -776,7 +769,7 @@ void Analyse(const Track& track, const Polar& polar, const AnalysisSettings& s, 
             Flight flight;
             flight.takeoff = track.points[f.first].time;
             flight.landing = track.points[f.end - 1].time;
-            Headings(k, f, sc.heading);
+            Headings(k, f, s, sc.heading);
             FindCircling(k, sc.heading, f, polar, s, sc.circling);
             sc.free.launchEnd = LaunchEnd(k, f, sc.circling, polar, s);
             EngineRuns(track, k, f, s, sc.free);

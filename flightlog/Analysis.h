@@ -19,14 +19,29 @@ namespace flightlog {
 struct AnalysisSettings {
     // On the ground: at rest (hardly moving, the altitude steady) for a while, or rolling at
     // the height of the last rest.
-    double restSpeed = 0.5;         // m/s of net displacement over 20 s: slower is at rest
-    double restClimb = 0.3;         // m/s of altitude change over 20 s: less is steady
-    double restSpread = 6.0;        // m of altitude a stop may wander in its first minute
-    double minStopSeconds = 60.0;   // a rest this long is a landing (or the wait before take-off)
-    double groundBand = 8.0;        // m about the rest's altitude: rolling there is on the ground
+    double restSpeed = 0.5;       // m/s of net displacement over the rest window: slower rests
+    double restClimb = 0.3;       // m/s of altitude change over the rest window: less is steady
+    double restHalfWindow = 10.0; // s either side: the rest window
+    double restSpread = 6.0;      // m of altitude a stop may wander in its first minute
+    double minStopSeconds = 60.0; // a rest this long is a landing (or the wait before take-off)
+    double groundBand = 8.0;      // m about the rest's altitude: rolling there is on the ground
+    // Lift-off and touch-down: the last point near the ground's height whose altitude is
+    // steady, changing less than liftOffClimb over liftOffHalfWindow either side.
+    double liftOffBand = 2.0;       // m from the ground's height
+    double liftOffClimb = 0.5;      // m/s
+    double liftOffHalfWindow = 3.0; // s
+    // Faster than movingSpeed along the track over speedHalfWindow either side has moved.
+    double movingSpeed = 4.0;       // m/s
+    double speedHalfWindow = 5.0;   // s
     double minFlightSeconds = 60.0; // shorter flights are not kept
-    // Circling and thermals.
-    double circlingRate = 6.0; // degrees per second, smoothed over 20 s
+    // Circling: turning faster than circlingRate over turnHalfWindow either side (about half
+    // a circle), for at least one full circle.
+    double circlingRate = 6.0;     // degrees per second
+    double turnHalfWindow = 10.0;  // s
+    double headingSpeed = 2.0;     // m/s over the ground: slower, the heading is noise
+    double minCircleSeconds = 8.0; // a full circle closed faster or slower is no circle
+    double maxCircleSeconds = 90.0;
+    double maxWind = 30.0; // m/s: a circle drifting faster is a glitch
     double minThermalSeconds = 45.0;
     double maxStraightInThermal = 15.0; // s of straight flight that do not end a thermal
     // Logs whose points lie further apart than this cannot follow a circle: there circling
@@ -36,11 +51,15 @@ struct AnalysisSettings {
     double sparseCrawlFraction = 0.6;
     double sparseBankDegrees = 40.0;
     // The launch of a glider: a climb no air explains, starting soon after lift-off.
-    double launchClimb = 1.0;         // m/s, smoothed over 25 s, within launchStartSeconds
+    double launchClimb = 1.0;         // m/s over launchHalfWindow, within launchStartSeconds
+    double launchHalfWindow = 12.5;   // s either side
     double releaseClimb = 0.2;        // m/s: below it the tow, winch or engine let go
     double launchStartSeconds = 60.0; // after lift-off
     double maxLaunchSeconds = 900.0;  // at the latest
     double launchTurnPeriod = 40.0;   // s: circles wider than this are a tug's, not a thermal's
+    // Paragliders and hang gliders, whose least sink lies below this (km/h), launch on foot:
+    // no launch is looked for, and their approach is lower.
+    double slowAircraftSpeed = 50.0;
     // The engine: its sensor above the quiet level of the flight.
     int engineNoise = 500;            // at least this of 999
     int engineRise = 250;             // and this above the quiet level
