@@ -1,5 +1,7 @@
 #include "flightlog/TimeFilter.h"
 
+#include "flightlog/Calendar.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,28 +11,6 @@ namespace {
 
 const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-std::int64_t DaysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return static_cast<std::int64_t>(era) * 146097 + doe - 719468;
-}
-
-void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0));
-}
 
 // The local solar day of a moment at a longitude, as days since 1970-01-01.
 std::int64_t SolarDay(double utcSeconds, double lon) {
@@ -50,10 +30,7 @@ bool Date(std::string_view text, std::int64_t& day) {
         const auto [ptr, ec] = std::from_chars(text.data() + at, text.data() + at + n, v);
         return ec == std::errc() && ptr == text.data() + at + n;
     };
-    if (!field(0, 4, y) || !field(5, 2, m) || !field(8, 2, d)) return false;
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap)) return false;
+    if (!field(0, 4, y) || !field(5, 2, m) || !field(8, 2, d) || !ValidDate(y, m, d)) return false;
     day = DaysFromCivil(y, m, d);
     return true;
 }
