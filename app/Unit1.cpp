@@ -284,7 +284,7 @@ void TForm1::Open1Click() {
         SaveLastFolder(QFileInfo(OpenDialog1.fileName).absolutePath());
 }
 
-bool TForm1::OpenFromCommandLine(const std::string& path) {
+bool TForm1::OpenAsChosen(const std::string& path) {
     // As the dialog would have returned it: a full path, which the title shows.
     OpenDialog1.fileName = QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath();
     OpenDialog1.directory = QFileInfo(OpenDialog1.fileName).absolutePath();

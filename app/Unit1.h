@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QPrinter>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,8 @@
 
 class QAction;
 class QCheckBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -119,8 +122,14 @@ public:
     // or that is no map, tells the user and leaves everything as it was; returns whether the
     // map was loaded. A map cut short or without a usable scale is loaded, and the user told.
     bool OpenMapFile(const std::string& path);
-    // "vyl MAP": the dialog's steps after a file was chosen, with path as the chosen file.
-    bool OpenFromCommandLine(const std::string& path);
+    // File > Open...'s steps after the dialog, with path as the chosen file: the dialog
+    // remembers it and its folder, also for the next run. Returns whether the map was loaded.
+    bool OpenAsChosen(const std::string& path);
+    // "vyl MAP": opens MAP as chosen in the dialog.
+    bool OpenFromCommandLine(const std::string& path) { return OpenAsChosen(path); }
+    // Files dropped on the window (local paths): one map opens as chosen in File > Open...;
+    // flight logs and folders are only answered with a note for now.
+    void FilesDropped(const QStringList& paths);
 
     // Places the window, frame and title bar included, in the middle of its screen.
     void CentreOnScreen();
@@ -159,6 +168,10 @@ public:
     std::function<void(int status)> TerminateProcess;
     std::function<void()> OnDrawMap; // runs at the start of every DrawMap
 
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     void buildControls();
     void connectHandlers();
@@ -171,6 +184,9 @@ private:
     QString badScaleNote(const std::string& path) const;
     void printPage(const QImage& page);
     void systemPaint();
+    // Whether the map area shows the map at the view's zoom and centre (not the legend, nor a
+    // view that waits for "Redraw Map").
+    bool showsCurrentView() const;
 
     // Runs body; the redraws that handlers ask for meanwhile wait, and one redraw at the end
     // stands for them all (the mouse moves two scroll bars and the zoom at once). Returns

@@ -117,6 +117,7 @@ TForm1::~TForm1() {
 
 void TForm1::buildControls() {
     setCentralWidget(surface_);
+    setAcceptDrops(true); // a file dropped anywhere on the window, controls included
     surface_->setMinimumSize(kMinClientWidth, kMinClientHeight);
     surface_->setMaximumSize(kMaxClientWidth, kMaxClientHeight);
     surface_->resizeImage(clientWidth_, clientHeight_, platform::ButtonFace());

@@ -31,9 +31,7 @@ void TForm1::MapMouseMove(QPoint pos, Qt::MouseButtons buttons) {
             ScrollBar1->setValue(drag_->col - (pos.x() - drag_->start.x()) / zoom);
             ScrollBar2->setValue(drag_->row - (pos.y() - drag_->start.y()) / zoom);
         });
-        const bool stale = !drawnView_ || drawnView_->centreCol != ViewState.CentreCol ||
-                           drawnView_->centreRow != ViewState.CentreRow;
-        if (ViewState.mapLoaded() && (asked || stale)) DrawMap();
+        if (ViewState.mapLoaded() && (asked || !showsCurrentView())) DrawMap();
         return;
     }
     const QString tip = CellTipAt(pos);
@@ -82,5 +80,13 @@ void TForm1::MapWheel(QPoint pos, int notches) {
             ScrollBar2->setValue(static_cast<int>(row - dy / s.Zoom + s.VisibleRows / 2));
         }
     });
-    if (asked) DrawMap();
+    // As dragging: the picture follows the wheel at once, whatever "Auto Redraw" says; the
+    // zoom arrows keep their redraw rule.
+    if (ViewState.mapLoaded() && (asked || !showsCurrentView())) DrawMap();
+}
+
+bool TForm1::showsCurrentView() const {
+    const TViewState& s = ViewState;
+    return drawnView_ && drawnView_->zoom == s.Zoom && drawnView_->centreCol == s.CentreCol &&
+           drawnView_->centreRow == s.CentreRow;
 }

@@ -1,5 +1,6 @@
 // TForm1 printing: one page with the client area as a fresh paint draws it, made off-screen
-// so that the screen keeps its picture, at its size on the screen.
+// so that the screen keeps its picture, at its size on the screen or, when that is larger than
+// the page, as large as the page allows.
 #include "app/Unit1.h"
 
 #include "platform/Surface.h"
@@ -7,13 +8,14 @@
 #include <QFile>
 #include <QPainter>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
 void TForm1::Print1Click() {
     if (!ViewState.mapLoaded()) return;
     if (!ExecutePrintDialog(PrintDialog1)) return;
-    // The page shows the client area as a fresh paint draws it, at its size on the screen.
+    // The page shows the client area as a fresh paint draws it.
     printPage(PaintOffScreen());
 }
 
@@ -56,8 +58,13 @@ void TForm1::printPage(const QImage& page) {
         throw std::runtime_error(
             QStringLiteral("Cannot print on %1: %2.").arg(name, reason).toStdString());
     }
-    // At its size on the screen in inches.
-    const double scale = double(printer.resolution()) / double(surface_->logicalDpiX());
+    // At its size on the screen in inches; a window larger than the printable area is scaled
+    // down to fit it, keeping its proportions. The painter's origin is that area's corner.
+    const QRectF printable = printer.pageRect(QPrinter::DevicePixel);
+    const double scale =
+        std::min({double(printer.resolution()) / double(surface_->logicalDpiX()),
+                  printable.width() / page.width(), printable.height() / page.height()});
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.scale(scale, scale);
     painter.drawImage(0, 0, page);
     if (!painter.end() || printer.printerState() == QPrinter::Error)

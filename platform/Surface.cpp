@@ -1,7 +1,11 @@
 #include "platform/Surface.h"
 
+#include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QWheelEvent>
@@ -11,12 +15,27 @@
 
 namespace platform {
 
+namespace {
+
+// Windows of ours that lie over the main window for a moment and give back what they covered
+// unchanged: menus, tooltips, boxes and dialogs. Any other window counts as another window.
+bool IsOwnCover(const QWidget& w) {
+    const Qt::WindowType type = w.windowType();
+    return type == Qt::Popup || type == Qt::ToolTip || type == Qt::Dialog ||
+           qobject_cast<const QDialog*>(&w) != nullptr;
+}
+
+} // namespace
+
 Surface::Surface(QWidget* parent)
     : QWidget(parent), image_(1, 1, QImage::Format_RGB32), canvas_(&image_, [this] {
           if (!quiet_) update();
       }) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    // The window system's requests reach our top-level window, and the covers that come and
+    // go are other top-level windows of the application: watch them all.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void Surface::resizeImage(int w, int h, QRgb fill) {
@@ -36,14 +55,65 @@ void Surface::requestSystemPaint() {
 }
 
 bool Surface::eventFilter(QObject* watched, QEvent* event) {
-    // The window system's requests reach the top-level window: an expose when the window
-    // becomes visible, and an expose (or, for a window already visible, a paint) when a part
-    // of it was uncovered. Our own updates never come this way.
-    const auto* window = qobject_cast<QWindow*>(watched);
-    if (window && window->isExposed() &&
-        (event->type() == QEvent::Expose || event->type() == QEvent::Paint))
-        requestSystemPaint();
+    switch (event->type()) {
+    case QEvent::Paint:
+    case QEvent::Expose: {
+        // An uncovered part of an exposed window arrives as a paint, then an expose; a window
+        // that becomes visible gets an expose, then a paint. Our own updates never come this
+        // way.
+        QWindow* const window = this->window()->windowHandle();
+        if (watched != window || !window->isExposed()) break;
+        if (event->type() == QEvent::Paint) {
+            const QRegion asked = static_cast<QPaintEvent*>(event)->region().translated(
+                window->mapToGlobal(QPoint()));
+            // Copying needs nothing of ours: Qt puts back what the backing store holds.
+            copyNextExpose_ = onlyRestoresOwnCovers(asked);
+            if (!copyNextExpose_) requestSystemPaint();
+        } else if (!std::exchange(copyNextExpose_, false)) {
+            requestSystemPaint();
+        }
+        break;
+    }
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize: {
+        if (!watched->isWidgetType()) break;
+        const auto* cover = static_cast<const QWidget*>(watched);
+        if (!cover->isWindow() || cover == window() || !IsOwnCover(*cover)) break;
+        QRect gone = cover->frameGeometry();
+        if (event->type() == QEvent::Move) {
+            // A tooltip that follows the pointer moves without hiding.
+            if (!cover->isVisible()) break;
+            const auto* move = static_cast<const QMoveEvent*>(event);
+            gone.translate(move->oldPos() - move->pos());
+        } else if (event->type() == QEvent::Resize) {
+            if (!cover->isVisible()) break;
+            const auto* resize = static_cast<const QResizeEvent*>(event);
+            gone.setSize(gone.size() - resize->size() + resize->oldSize());
+        }
+        ownCoverLeft(gone);
+        break;
+    }
+    case QEvent::ApplicationDeactivate:
+        // Another program's window may come over ours now; no request is ours to copy then.
+        restorable_ = QRegion();
+        break;
+    default:
+        break;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+bool Surface::onlyRestoresOwnCovers(const QRegion& region) {
+    const bool covered = !region.isEmpty() && (region - restorable_).isEmpty();
+    restorable_ -= region;
+    return covered;
+}
+
+void Surface::ownCoverLeft(const QRect& gone) {
+    const QWindow* window = this->window()->windowHandle();
+    if (!window || !window->isExposed()) return;
+    restorable_ += gone & window->geometry();
 }
 
 void Surface::paintEvent(QPaintEvent*) {
@@ -64,11 +134,6 @@ void Surface::resizeEvent(QResizeEvent* event) {
     if (onResized) onResized(event->size().width(), event->size().height());
     // A window that changed size is painted anew, as after an uncovering.
     if (isVisible()) requestSystemPaint();
-}
-
-void Surface::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (QWindow* window = this->window()->windowHandle()) window->installEventFilter(this);
 }
 
 void Surface::mouseMoveEvent(QMouseEvent* event) {

@@ -1,12 +1,16 @@
 #pragma once
 // The form's client area: a widget that owns the backing image the canvas draws on. Drawing
 // happens at any time, not only while painting. A paint that the window system asks for
-// (exposed, uncovered, restored, resized) first runs onPaint, which draws the picture anew;
-// the repaint that follows our own drawing only copies the image out.
+// (exposed, uncovered by another window, restored, resized) first runs onPaint, which draws
+// the picture anew; the repaint that follows our own drawing only copies the image out, and
+// so does a request that only gives back what our own menu, tooltip or box covered: the
+// picture under it is still the one drawn (Help > Color Map's legend is drawn as its menu
+// closes, and must not be wiped by that menu's going).
 
 #include "platform/Canvas.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -61,7 +65,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -69,12 +72,23 @@ protected:
 
 private:
     void requestSystemPaint();
+    // Whether the window system's request to paint region (global coordinates) only gives
+    // back what our own covers hid; the region is no longer owed either way.
+    bool onlyRestoresOwnCovers(const QRegion& region);
+    // A menu, tooltip or box of ours left the screen rectangle gone (global coordinates).
+    void ownCoverLeft(const QRect& gone);
 
     QImage image_;
     Canvas canvas_;
     bool systemPaintPending_ = false; // the next paint event draws the picture anew
     bool quiet_ = false;              // drawing schedules no repaint (painting, off-screen)
     int wheelRemainder_ = 0;          // eighths of a degree not yet a whole notch
+    // What our own covers gave back and the window system has not yet asked us to paint, in
+    // global coordinates.
+    QRegion restorable_;
+    // Qt hands an uncovering to the window as a paint and then as an expose: the expose that
+    // follows a paint answered by copying asks for nothing more.
+    bool copyNextExpose_ = false;
 };
 
 } // namespace platform
