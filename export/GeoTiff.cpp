@@ -1,7 +1,6 @@
 #include "export/GeoTiff.h"
 
-#include "export/AtomicFile.h"
-#include "mapfile/Geo.h"
+#include "fileio/Files.h"
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -66,16 +65,6 @@ bool WriteBand(GDALDatasetH ds, int index, const std::vector<float>& values,
 
 } // namespace
 
-std::array<double, 6> MapGeoTransform(const mapfile::TMapHeader& header) {
-    // Pixel centres are the cells' positions, so the raster's edge lies half a step outward.
-    return {mapfile::ColLongitude(header, -0.5),
-            mapfile::ColStepDegrees(header),
-            0.0,
-            mapfile::RowLatitude(header, -0.5),
-            0.0,
-            -mapfile::RowStepDegrees(header)};
-}
-
 bool WriteGeoTiff(const MapGrid& grid, const std::string& out, std::string& error) {
     static std::once_flag registered;
     std::call_once(registered, [] { GDALRegister_GTiff(); });
@@ -90,11 +79,13 @@ bool WriteGeoTiff(const MapGrid& grid, const std::string& out, std::string& erro
     const float none = std::numeric_limits<float>::quiet_NaN();
     for (std::size_t i = 0; i < n; ++i) {
         const mapfile::GridByte cell{grid.cells[i]};
-        climb[i] = cell.hasData() ? static_cast<float>((cell.climbClass() - 7) * 0.5) : none;
+        climb[i] =
+            cell.hasData() ? static_cast<float>(mapfile::ClimbBandLow(cell.climbClass())) : none;
         weight[i] = cell.hasData() ? static_cast<float>(cell.timeWeight()) : none;
     }
 
-    return WriteAtomically(
+    fileio::Error failure;
+    const bool written = fileio::WriteAtomically(
         out,
         [&](const std::string& temp, std::string& why) {
             CPLErrorReset();
@@ -132,7 +123,9 @@ bool WriteGeoTiff(const MapGrid& grid, const std::string& out, std::string& erro
             }
             return true;
         },
-        error);
+        failure);
+    if (!written) error = failure.message();
+    return written;
 }
 
 } // namespace vylexport

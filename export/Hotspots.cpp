@@ -1,5 +1,6 @@
 #include "export/Hotspots.h"
 
+#include "cup/Cup.h"
 #include "mapfile/Geo.h"
 
 #include <algorithm>
@@ -8,29 +9,6 @@
 #include <cstdlib>
 
 namespace vylexport {
-
-namespace {
-
-std::string DegreesMinutes(double value, int degreeDigits, char positive, char negative) {
-    // Rounded once, in thousandths of a minute, so that 59.9996' carries into the degrees.
-    const long long thousandths = std::llround(std::fabs(value) * 60000.0);
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*lld%02lld.%03lld%c", degreeDigits, thousandths / 60000,
-                  thousandths % 60000 / 1000, thousandths % 1000, value < 0 ? negative : positive);
-    return text;
-}
-
-// Quoted for CUP: a double quote inside is written twice.
-std::string Quoted(const std::string& s) {
-    std::string q = "\"";
-    for (char c : s) {
-        if (c == '"') q += '"';
-        q += c;
-    }
-    return q + '"';
-}
-
-} // namespace
 
 std::vector<Hotspot> FindHotspots(const MapGrid& grid, const HotspotOptions& options) {
     constexpr int n = mapfile::kGridSize;
@@ -42,8 +20,10 @@ std::vector<Hotspot> FindHotspots(const MapGrid& grid, const HotspotOptions& opt
         for (int c = 0; c < n; ++c) {
             const mapfile::GridByte cell = grid.at(r, c);
             if (!cell.hasData() || cell.timeWeight() < options.minWeight) continue;
-            // Compared in half-metres per second, where every band bound is a whole number.
-            if ((cell.climbClass() - 7) < options.minClimb * 2.0 - 1e-9) continue;
+            // Compared in bands, where every band bound is a whole number.
+            if (cell.climbClass() - mapfile::kZeroClimbClass <
+                options.minClimb / mapfile::kClimbBand - 1e-9)
+                continue;
             candidates.push_back({r, c, cell.climbClass(), cell.timeWeight()});
         }
     std::stable_sort(candidates.begin(), candidates.end(),
@@ -94,28 +74,27 @@ std::vector<Hotspot> FindHotspots(const MapGrid& grid, const HotspotOptions& opt
     return spots;
 }
 
-std::string CupLatitude(double lat) {
-    return DegreesMinutes(lat, 2, 'N', 'S');
-}
-std::string CupLongitude(double lon) {
-    return DegreesMinutes(lon, 3, 'E', 'W');
-}
-
 std::string FormatHotspotsCup(const std::vector<Hotspot>& spots) {
-    std::string text = "name,code,country,lat,lon,elev,style,rwdir,rwlen,freq,desc\r\n";
-    int number = 0;
+    std::vector<cup::Waypoint> waypoints;
     for (const Hotspot& s : spots) {
-        ++number;
+        const int number = static_cast<int>(waypoints.size()) + 1;
         char name[48], code[16], desc[160];
         std::snprintf(name, sizeof name, "T%.1f m/s %03d", s.climb(), number);
         std::snprintf(code, sizeof code, "T%03d", number);
         std::snprintf(desc, sizeof desc,
                       "Climb %.1f to %.1f m/s, time information %d of 15, %d cell%s", s.climb(),
-                      s.climb() + 0.5, s.weight, s.cells, s.cells == 1 ? "" : "s");
-        text += Quoted(name) + "," + Quoted(code) + ",," + CupLatitude(s.lat) + "," +
-                CupLongitude(s.lon) + ",0m,1,,,," + Quoted(desc) + "\r\n";
+                      s.climb() + mapfile::kClimbBand, s.weight, s.cells, s.cells == 1 ? "" : "s");
+        cup::Waypoint w;
+        w.name = name;
+        w.code = code;
+        w.lat = s.lat;
+        w.lon = s.lon;
+        w.elevation = "0m";
+        w.style = cup::kPlainWaypoint;
+        w.description = desc;
+        waypoints.push_back(std::move(w));
     }
-    return text;
+    return cup::FormatCup(waypoints);
 }
 
 } // namespace vylexport

@@ -20,9 +20,9 @@ struct Hotspot {
     int row = 0, col = 0; // the spot's strongest cell, whose position the waypoint takes
     int climbClass = 0;
     int weight = 0;
-    int cells = 0;                                          // cells merged into the spot
-    double lat = 0, lon = 0;                                // degrees, by the map's reckoning
-    double climb() const { return (climbClass - 7) * 0.5; } // lower bound of the band, m/s
+    int cells = 0;           // cells merged into the spot
+    double lat = 0, lon = 0; // degrees, by the map's reckoning
+    double climb() const { return mapfile::ClimbBandLow(climbClass); } // the band's lower bound
 };
 
 // Qualifying cells taken strongest first (class, then time information, then north to south,
@@ -30,12 +30,7 @@ struct Hotspot {
 // any other starts a new one. At most options.max spots, strongest first.
 std::vector<Hotspot> FindHotspots(const MapGrid& grid, const HotspotOptions& options);
 
-// "4812.345N" and "01123.456E": degrees and minutes with three decimals, as CUP files write them.
-std::string CupLatitude(double lat);
-std::string CupLongitude(double lon);
-
-// The CUP text: a header line, then one waypoint a spot, named "T2.0 m/s 001", style 1 (a
-// plain waypoint), elevation 0m.
+// The CUP text: one waypoint a spot, named "T2.0 m/s 001", a plain waypoint at elevation 0m.
 std::string FormatHotspotsCup(const std::vector<Hotspot>& spots);
 
 } // namespace vylexport

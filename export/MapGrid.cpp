@@ -18,6 +18,17 @@ std::string Scale(float v) {
 
 } // namespace
 
+std::array<double, 6> MapGeoTransform(const mapfile::TMapHeader& header, PixelAnchor anchor) {
+    // Pixel centres are the cells' positions, so a pixel's corner lies half a step outward.
+    const double at = anchor == PixelAnchor::Corner ? -0.5 : 0.0;
+    return {mapfile::ColLongitude(header, at),
+            mapfile::ColStepDegrees(header),
+            0.0,
+            mapfile::RowLatitude(header, at),
+            0.0,
+            -mapfile::RowStepDegrees(header)};
+}
+
 std::optional<MapGrid> LoadMapGrid(const std::string& path, std::string& error) {
     // Fields the header scan does not reach stay zero, which the scale check below refuses.
     const std::optional<mapfile::MapText> text = mapfile::LoadMapText(path, {}, error);

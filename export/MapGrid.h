@@ -4,6 +4,7 @@
 
 #include "mapfile/MapFormat.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,16 @@ struct MapGrid {
                       static_cast<std::size_t>(col)]};
     }
 };
+
+// The point of the top-left pixel a raster's placement is given for: GDAL's geotransform takes
+// its corner, a world file its centre.
+enum class PixelAnchor { Corner, Centre };
+
+// Where the grid lies as a raster, one pixel a cell centred on the cell's position, in degrees
+// and in GDAL's order: x of the anchor, pixel width, 0, y of the anchor, 0, pixel height
+// (negative).
+std::array<double, 6> MapGeoTransform(const mapfile::TMapHeader& header,
+                                      PixelAnchor anchor = PixelAnchor::Corner);
 
 // Reads path. Returns nothing and sets error, naming the file and the reason, when the file
 // cannot be read or its header does not place the grid on the ground (every export is

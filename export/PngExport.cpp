@@ -1,7 +1,6 @@
 #include "export/PngExport.h"
 
-#include "export/AtomicFile.h"
-#include "mapfile/Geo.h"
+#include "fileio/Files.h"
 #include "mapview/ColorMaps.h"
 #include "mapview/ViewState.h"
 
@@ -30,10 +29,10 @@ QImage GridImage(const MapGrid& grid, const mapview::DisplayOptions& options) {
 }
 
 std::string WorldFile(const mapfile::TMapHeader& header) {
+    const std::array<double, 6> t = MapGeoTransform(header, PixelAnchor::Centre);
     char text[256];
-    std::snprintf(text, sizeof text, "%.15g\n0\n0\n%.15g\n%.15g\n%.15g\n",
-                  mapfile::ColStepDegrees(header), -mapfile::RowStepDegrees(header),
-                  mapfile::ColLongitude(header, 0.0), mapfile::RowLatitude(header, 0.0));
+    std::snprintf(text, sizeof text, "%.15g\n%.15g\n%.15g\n%.15g\n%.15g\n%.15g\n", t[1], t[4], t[2],
+                  t[5], t[0], t[3]);
     return text;
 }
 
@@ -51,16 +50,20 @@ std::string WorldFilePath(const std::string& png) {
 bool WritePng(const MapGrid& grid, const mapview::DisplayOptions& options, const std::string& out,
               std::string& error) {
     const QImage image = GridImage(grid, options);
-    const bool wrote = WriteAtomically(
-        out,
-        [&image](const std::string& temp, std::string& why) {
-            QImageWriter writer(QString::fromStdString(temp), "png");
-            if (writer.write(image)) return true;
-            why = "cannot write the PNG (" + writer.errorString().toStdString() + ")";
-            return false;
-        },
-        error);
-    return wrote && WriteFileAtomically(WorldFilePath(out), WorldFile(grid.header), error);
+    fileio::Error failure;
+    const bool written =
+        fileio::WriteAtomically(
+            out,
+            [&image](const std::string& temp, std::string& why) {
+                QImageWriter writer(QString::fromStdString(temp), "png");
+                if (writer.write(image)) return true;
+                why = "cannot write the PNG (" + writer.errorString().toStdString() + ")";
+                return false;
+            },
+            failure) &&
+        fileio::WriteFileAtomically(WorldFilePath(out), WorldFile(grid.header), failure);
+    if (!written) error = failure.message();
+    return written;
 }
 
 } // namespace vylexport

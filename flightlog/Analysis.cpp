@@ -2,6 +2,7 @@
 
 #include "flightlog/Igc.h"
 #include "flightlog/PolarTable.h"
+#include "mapfile/Geo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,7 @@
 namespace flightlog {
 namespace {
 
-constexpr double kMetresPerDegree = 111195.0; // on the mean Earth radius
+using mapfile::kMetresPerDegree;
 constexpr double kRadians = std::numbers::pi / 180.0;
 constexpr double kFullCircle = 2.0 * std::numbers::pi;
 constexpr double kG = 9.80665; // standard gravity, m/s²

@@ -1,5 +1,7 @@
 #include "flightlog/Igc.h"
 
+#include "mapfile/Geo.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -691,7 +693,6 @@ void MakeTrack(const std::vector<Fix>& fixes, std::int64_t start, const Altitude
     constexpr double kMaxVerticalSpeed = 50.0; // m/s
     constexpr double kMaxGroundSpeed = 150.0;  // m/s
     constexpr int kMaxDroppedInARow = 5;
-    constexpr double kMetresPerDegree = 111195.0; // on the mean Earth radius
     int droppedInARow = 0;
     double cosLat = 1.0, cosLatAt = 1000.0; // the cosine changes slowly: recomputed per 0.1 degree
     problems.breakRun();
@@ -705,7 +706,7 @@ void MakeTrack(const std::vector<Fix>& fixes, std::int64_t start, const Altitude
             const double dt = static_cast<double>(f.time + start - prev.time);
             newSegment = dt > kMaxGapSeconds;
             if (!newSegment) {
-                const double dy = (f.lat - prev.lat) * kMetresPerDegree;
+                const double dy = (f.lat - prev.lat) * mapfile::kMetresPerDegree;
                 double dLon = f.lon - prev.lon;
                 if (dLon > 180.0) dLon -= 360.0;
                 if (dLon < -180.0) dLon += 360.0;
@@ -713,7 +714,7 @@ void MakeTrack(const std::vector<Fix>& fixes, std::int64_t start, const Altitude
                     cosLatAt = f.lat;
                     cosLat = std::cos(f.lat * (std::numbers::pi / 180.0));
                 }
-                const double dx = dLon * kMetresPerDegree * cosLat;
+                const double dx = dLon * mapfile::kMetresPerDegree * cosLat;
                 const bool altitudeJump = std::abs(alt - prev.alt) > kMaxVerticalSpeed * dt + 5.0;
                 const bool positionJump = dx * dx + dy * dy > (kMaxGroundSpeed * dt + 20.0) *
                                                                   (kMaxGroundSpeed * dt + 20.0);

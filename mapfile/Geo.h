@@ -8,10 +8,32 @@
 #include "mapfile/MapFormat.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace mapfile {
 
 inline constexpr double kCellMetres = 250.0;
+
+// Metres per degree of arc on the mean Earth radius (6371 km): distances along a track, where a
+// few metres in a thousand do not count.
+inline constexpr double kMetresPerDegree = 111195.0;
+
+// The WGS 84 ellipsoid, on which a map's metres per minute are reckoned.
+inline constexpr double kWgs84A = 6378137.0;                  // semi-major axis, m
+inline constexpr double kWgs84F = 1.0 / 298.257223563;        // flattening
+inline constexpr double kWgs84E2 = kWgs84F * (2.0 - kWgs84F); // first eccentricity squared
+
+// The ellipsoid's radii of curvature at a latitude, in metres: along the meridian, and across
+// it (the prime vertical; times the cosine of the latitude, the radius of the parallel).
+inline double MeridionalRadius(double latDegrees) {
+    const double s = std::sin(latDegrees * std::numbers::pi / 180.0);
+    const double w = 1.0 - kWgs84E2 * s * s;
+    return kWgs84A * (1.0 - kWgs84E2) / (w * std::sqrt(w));
+}
+inline double PrimeVerticalRadius(double latDegrees) {
+    const double s = std::sin(latDegrees * std::numbers::pi / 180.0);
+    return kWgs84A / std::sqrt(1.0 - kWgs84E2 * s * s);
+}
 
 // Degrees (north, east) of the origin, row 0 and column 0.
 inline double OriginLatDegrees(const TMapHeader& h) {

@@ -1,7 +1,8 @@
 #include "mapfile/MapBuilder.h"
 
+#include "fileio/Files.h"
+
 #include <algorithm>
-#include <cstdio>
 
 namespace mapfile {
 
@@ -32,10 +33,9 @@ std::vector<std::uint8_t> MapBuilder::bytes() const {
 
 bool MapBuilder::write(const std::string& path) const {
     const auto data = bytes();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    return std::fclose(f) == 0 && ok;
+    fileio::Error error;
+    return fileio::WriteFile(
+        path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), error);
 }
 
 } // namespace mapfile

@@ -31,9 +31,24 @@ struct TMapHeader {
     friend bool operator==(const TMapHeader&, const TMapHeader&) = default;
 };
 
+// The climb classes, 0 to 15: class 7 holds 0.0 to 0.5 m/s, each class above or below it one
+// band of 0.5 m/s higher or lower.
+inline constexpr int kZeroClimbClass = 7;
+inline constexpr double kClimbBand = 0.5; // m/s
+
+// The lower bound of a class's band in m/s; fractional classes give the continuous value.
+constexpr double ClimbBandLow(double climbClass) {
+    return (climbClass - kZeroClimbClass) * kClimbBand;
+}
+
 // One grid cell: climb class in the high nibble, time weight in the low one.
 struct GridByte {
     std::uint8_t value = 0;
+
+    // The byte of a class and a weight, each 0 to 15.
+    static constexpr GridByte Of(int climbClass, int timeWeight) {
+        return {static_cast<std::uint8_t>(climbClass << 4 | timeWeight)};
+    }
 
     constexpr int climbClass() const { return value >> 4; }
     constexpr int timeWeight() const { return value & 0x0F; }

@@ -36,28 +36,36 @@ bool HasLabel(std::int64_t counter) {
     return counter != 0 && IsLong(counter);
 }
 
-// Ticks run from their inner end to one pixel past the map area, so the end that lineTo
-// leaves out is the only pixel outside it.
-void TopTick(platform::Canvas& canvas, int x, std::int64_t counter) {
-    if (HasLabel(counter)) canvas.textOut(x - 6, 20, NumberLabel(static_cast<int>(counter)).text());
-    Line(canvas, x, IsLong(counter) ? 19 : 14, x, 9);
+// A long tick runs ten pixels into the map area, a short one five.
+int TickLength(std::int64_t counter) {
+    return IsLong(counter) ? 10 : 5;
 }
 
-void BottomTick(platform::Canvas& canvas, int x, int hh, std::int64_t counter) {
+// Ticks run from their inner end to one pixel past the map area, so the end that lineTo
+// leaves out is the only pixel outside it. Labels stand inside the long ticks. bottom and
+// right are the far edges of the axes: the near edge plus twice the half-size.
+void TopTick(platform::Canvas& canvas, int x, std::int64_t counter) {
     if (HasLabel(counter))
-        canvas.textOut(x - 6, 2 * hh - 13, NumberLabel(static_cast<int>(counter)).text());
-    Line(canvas, x, IsLong(counter) ? 2 * hh : 2 * hh + 5, x, 2 * hh + 10);
+        canvas.textOut(x - 6, kMapTop + 10, NumberLabel(static_cast<int>(counter)).text());
+    Line(canvas, x, kMapTop + TickLength(counter) - 1, x, kMapTop - 1);
+}
+
+void BottomTick(platform::Canvas& canvas, int x, int bottom, std::int64_t counter) {
+    if (HasLabel(counter))
+        canvas.textOut(x - 6, bottom - 23, NumberLabel(static_cast<int>(counter)).text());
+    Line(canvas, x, bottom - TickLength(counter), x, bottom);
 }
 
 void LeftTick(platform::Canvas& canvas, int y, std::int64_t counter) {
-    if (HasLabel(counter)) canvas.textOut(20, y - 6, NumberLabel(static_cast<int>(counter)).text());
-    Line(canvas, IsLong(counter) ? 19 : 14, y, 9, y);
+    if (HasLabel(counter))
+        canvas.textOut(kMapLeft + 10, y - 6, NumberLabel(static_cast<int>(counter)).text());
+    Line(canvas, kMapLeft + TickLength(counter) - 1, y, kMapLeft - 1, y);
 }
 
-void RightTick(platform::Canvas& canvas, int y, int hw, std::int64_t counter) {
+void RightTick(platform::Canvas& canvas, int y, int right, std::int64_t counter) {
     if (HasLabel(counter))
-        canvas.textOut(2 * hw - 14, y - 6, NumberLabel(static_cast<int>(counter)).text());
-    Line(canvas, IsLong(counter) ? 2 * hw : 2 * hw + 5, y, 2 * hw + 10, y);
+        canvas.textOut(right - 24, y - 6, NumberLabel(static_cast<int>(counter)).text());
+    Line(canvas, right - TickLength(counter), y, right, y);
 }
 
 // Whether the tick with this counter still fits on an edge of half-length half: the outermost
@@ -72,24 +80,25 @@ bool TickFits(std::int64_t counter, std::int64_t zoom, std::int64_t half) {
 }
 
 void DrawKmAxes(platform::Canvas& canvas, std::int32_t zoom, int hw, int hh) {
-    const int cx = hw + 10, cy = hh + 10;
-    Line(canvas, 10, cy, 2 * hw + 10, cy);
-    Line(canvas, cx, 10, cx, 2 * hh + 10);
+    const int cx = kMapLeft + hw, cy = kMapTop + hh;
+    const int right = kMapLeft + 2 * hw, bottom = kMapTop + 2 * hh;
+    Line(canvas, kMapLeft, cy, right, cy);
+    Line(canvas, cx, kMapTop, cx, bottom);
 
     // A tick that fits lies within the half-length of the centre, so its position fits an int.
     for (std::int64_t j = 0; TickFits(j, zoom, hw); ++j) {
         const int step = static_cast<int>(4 * zoom * j);
         TopTick(canvas, cx + step, j);
         TopTick(canvas, cx - step, j);
-        BottomTick(canvas, cx + step, hh, j);
-        BottomTick(canvas, cx - step, hh, j);
+        BottomTick(canvas, cx + step, bottom, j);
+        BottomTick(canvas, cx - step, bottom, j);
     }
     for (std::int64_t i = 0; TickFits(i, zoom, hh); ++i) {
         const int step = static_cast<int>(4 * zoom * i);
         LeftTick(canvas, cy + step, i);
         LeftTick(canvas, cy - step, i);
-        RightTick(canvas, cy + step, hw, i);
-        RightTick(canvas, cy - step, hw, i);
+        RightTick(canvas, cy + step, right, i);
+        RightTick(canvas, cy - step, right, i);
     }
 }
 

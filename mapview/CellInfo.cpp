@@ -33,14 +33,14 @@ std::string DescribeCell(const TViewState& state, const DrawnView& view, std::in
     if (!cell.hasData()) return std::string("No data: no flight was logged in this cell\n") + place;
     // The class as drawn, before the colour map merges classes.
     const int cls = DrawnClass(byte, view.options.offset);
-    const double low = (cls - 7) * 0.5;
+    const double low = mapfile::ClimbBandLow(cls);
     const bool drawn = static_cast<bool>(CellColor(state.ClimbPalette, view.options, byte));
     char text[400];
     std::snprintf(text, sizeof text,
                   "Climb %.1f to %.1f m/s%s\nTime information %d of 15: how much flying time "
                   "stands behind this climb (more is surer)\n%s",
-                  low + 0.0, low + 0.5, drawn ? "" : ", not shown in this colour map",
-                  cell.timeWeight(), place);
+                  low + 0.0, low + mapfile::kClimbBand,
+                  drawn ? "" : ", not shown in this colour map", cell.timeWeight(), place);
     return std::string(text);
 }
 

@@ -1,4 +1,5 @@
 #include "mapview/LatLonGrid.h"
+#include "mapview/MapArea.h"
 #include "mapview/NumberLabel.h"
 
 #include <QString>
@@ -123,7 +124,7 @@ void DrawLatLonGrid(platform::Canvas& canvas, const TViewState& state, int hw, i
         // The remainder keeps the sign of the dividend, so labels can come out negative ("-10").
         const NumberLabel minutes(static_cast<int>((int64_t{hd.OriginLatMin} - 10 * e + 600) % 60));
         const QString label = minutes.text();
-        canvas.textOut(10, y - 6, label);
+        canvas.textOut(kMapLeft, y - 6, label);
         canvas.textOut(ToCanvas(width2 - 3, w, kTextMargin), y - 6, label);
     });
 
@@ -134,7 +135,7 @@ void DrawLatLonGrid(platform::Canvas& canvas, const TViewState& state, int hw, i
         canvas.lineTo(x, ToCanvas(height2 - 3, h, 1));
         const NumberLabel minutes(static_cast<int>((10 * e + int64_t{hd.OriginLonMin}) % 60));
         const QString label = minutes.text();
-        canvas.textOut(x - 6, 10, label);
+        canvas.textOut(x - 6, kMapTop, label);
         canvas.textOut(x - 6, ToCanvas(height2 - 3, h, kTextMargin), label);
     });
 }

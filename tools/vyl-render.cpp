@@ -1,26 +1,23 @@
 // vyl-render: opens a map in the real main window off-screen, sets the controls as a user
 // would, and writes the client area to a PNG. Prints the centre readout, one label a line.
 #include "app/Unit1.h"
-#include "mapview/ColorMaps.h"
+#include "cli/Arguments.h"
+#include "fileio/Files.h"
 #include "mapview/DisplayOptions.h"
 #include "platform/Platform.h"
 #include "platform/RadioGroup.h"
 #include "platform/Surface.h"
+#include "tools/DisplayArgs.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImageWriter>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
 
-#include <QImageWriter>
-#include <QPainter>
-#include <QSaveFile>
-
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -48,107 +45,57 @@ struct Options {
     bool legend = false;
 };
 
-[[noreturn]] void Fail(const std::string& message) {
-    std::fprintf(stderr, "vyl-render: %s\n%s", message.c_str(), kUsage);
-    std::exit(2);
+// "COL,ROW" and "WxH": two whole numbers as large as a view can be asked for.
+std::pair<int, int> WholePair(cli::Arguments& args, char sep, const char* form) {
+    const auto [a, b] = args.split(sep, form);
+    const cli::Range range{-1000000, 1000000, 1};
+    return {static_cast<int>(args.number(a, range)), static_cast<int>(args.number(b, range))};
 }
 
-int ParseInt(const std::string& text, const std::string& what, int lo, int hi) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || v < lo || v > hi)
-        Fail(what + " must be a whole number from " + std::to_string(lo) + " to " +
-             std::to_string(hi) + ", not \"" + text + "\"");
-    return static_cast<int>(v);
-}
-
-// The offset bar's position for an offset in m/s as the window shows it.
-int ParseOffset(const std::string& text) {
-    char* end = nullptr;
-    errno = 0;
-    const double metres = std::strtod(text.c_str(), &end);
-    const auto steps = mapview::OffsetStepsForMetres(metres);
-    if (text.empty() || *end != '\0' || errno != 0 || !steps)
-        Fail("--offset must be a climb-rate offset in m/s from -2.5 to 2.5 in steps of 0.5, "
-             "not \"" +
-             text + "\"");
-    return *steps;
-}
-
-std::pair<int, int> ParsePair(const std::string& text, char sep, const std::string& what) {
-    const auto at = text.find(sep);
-    if (at == std::string::npos) Fail(what + " must look like A" + sep + "B, not \"" + text + "\"");
-    return {ParseInt(text.substr(0, at), what, -1000000, 1000000),
-            ParseInt(text.substr(at + 1), what, -1000000, 1000000)};
-}
-
-int Choice(const std::string& text, const std::string& what,
-           std::initializer_list<const char*> names) {
-    int i = 0;
-    for (const char* n : names) {
-        if (text == n) return i;
-        ++i;
-    }
-    Fail("unknown " + what + " \"" + text + "\"");
-}
-
-// A row of the colour-map table, by its name on the command line.
-int ColorMapOption(const std::string& text) {
-    const int index = mapview::ColorMapByOption(text);
-    if (index < 0) Fail("unknown colour map \"" + text + "\"");
-    return index;
-}
-
-Options Parse(int argc, char** argv) {
+Options Parse(const cli::Program& program, int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) Fail(a + " needs a value");
-            return argv[++i];
-        };
-        if (a == "-o")
-            o.out = value();
-        else if (a == "--size")
-            o.size = ParsePair(value(), 'x', "--size");
-        else if (a == "--zoom")
-            o.zoom = ParseInt(value(), "--zoom", 1, 4);
-        else if (a == "--centre" || a == "--center")
-            o.centre = ParsePair(value(), ',', "--centre");
-        else if (a == "--offset")
-            o.offset = ParseOffset(value());
-        else if (a == "--colors")
-            o.colors = ColorMapOption(value());
-        else if (a == "--background")
-            o.background = Choice(value(), "background", {"white", "black"});
-        else if (a == "--axis")
-            o.axis = Choice(value(), "axis", {"none", "km", "latlon"});
-        else if (a == "--airports")
+    cli::Arguments args(program, argc, argv);
+    while (args.next()) {
+        if (args.positional()) {
+            if (!o.map.empty()) args.fail("only one map may be given");
+            o.map = args.text();
+        } else if (args.option("-o"))
+            o.out = args.value();
+        else if (args.option("--size"))
+            o.size = WholePair(args, 'x', "WxH");
+        else if (args.option("--zoom"))
+            o.zoom = static_cast<int>(args.whole(1, 4));
+        else if (args.option("--centre", "--center"))
+            o.centre = WholePair(args, ',', "COL,ROW");
+        else if (args.option("--offset"))
+            o.offset = tools::OffsetArgument(args);
+        else if (args.option("--colors"))
+            o.colors = tools::ColorMapArgument(args);
+        else if (args.option("--background"))
+            o.background = args.choice("background", {"white", "black"});
+        else if (args.option("--axis"))
+            o.axis = args.choice("axis", {"none", "km", "latlon"});
+        else if (args.flag("--airports"))
             o.airports = true;
-        else if (a == "--no-time-info")
+        else if (args.flag("--no-time-info"))
             o.noTimeInfo = true;
-        else if (a == "--legend")
+        else if (args.flag("--legend"))
             o.legend = true;
-        else if (a == "-h" || a == "--help") {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
-        } else if (!a.empty() && a[0] == '-')
-            Fail("unknown option " + a);
-        else if (o.map.empty())
-            o.map = a;
+        else if (args.flag("-h", "--help"))
+            program.help();
         else
-            Fail("only one map may be given");
+            args.unknown();
     }
-    if (o.map.empty()) Fail("no map given");
-    if (o.out.empty()) Fail("no output file given (-o OUT.png)");
+    if (o.map.empty()) args.fail("no map given");
+    if (o.out.empty()) args.fail("no output file given (-o OUT.png)");
     return o;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const Options o = Parse(argc, argv);
+    const cli::Program program("vyl-render", kUsage);
+    const Options o = Parse(program, argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt sees none of our arguments, and so none of its own options.
     int qtArgc = 1;
@@ -161,11 +108,8 @@ int main(int argc, char** argv) {
     TForm1 form(nullptr); // no sound
     form.show();
     QApplication::processEvents();
-    if (!form.OpenMapFile(o.map)) {
-        std::fprintf(stderr, "vyl-render: %s\n", failure.c_str());
-        return 1;
-    }
-    if (!failure.empty()) std::fprintf(stderr, "vyl-render: %s\n", failure.c_str());
+    if (!form.OpenMapFile(o.map)) program.fail(failure);
+    if (!failure.empty()) program.warn(failure);
 
     if (o.size) form.UserResize(o.size->first, o.size->second);
     for (int z = 1; z < o.zoom; ++z)
@@ -182,7 +126,7 @@ int main(int argc, char** argv) {
         if (form.CheckBox2->isEnabled())
             form.CheckBox2->setChecked(true);
         else
-            std::fprintf(stderr, "vyl-render: this map has no airport list; --airports ignored\n");
+            program.warn("this map has no airport list; --airports ignored");
     }
     if (o.noTimeInfo) form.CheckBox1->setChecked(false);
     QApplication::processEvents();
@@ -196,24 +140,22 @@ int main(int argc, char** argv) {
         QPainter painter(&picture);
         form.RenderClientArea(painter);
     }
-    // Written whole or not at all; the reason comes from the file system or the encoder.
-    QSaveFile file(QString::fromLocal8Bit(o.out.c_str()));
-    QString reason;
-    if (!file.open(QIODevice::WriteOnly)) {
-        reason = file.errorString();
-    } else {
-        QImageWriter writer(&file, "png");
-        if (!writer.write(picture))
-            reason = writer.errorString();
-        else if (!file.commit())
-            reason = file.errorString();
-    }
-    if (!reason.isEmpty()) {
-        std::fprintf(stderr, "vyl-render: cannot write \"%s\": %s\n", o.out.c_str(),
-                     reason.toLocal8Bit().constData());
-        return 1;
-    }
+    // Encoded first, then written whole or not at all; the reason comes from the encoder or
+    // the file system.
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    QImageWriter writer(&png, "png");
+    std::string reason;
+    fileio::Error error;
+    if (!writer.write(picture))
+        reason = writer.errorString().toStdString();
+    else if (!fileio::WriteFileAtomically(
+                 o.out,
+                 std::string_view(png.data().constData(), static_cast<std::size_t>(png.size())),
+                 error))
+        reason = error.reason.empty() ? error.action : error.reason;
+    if (!reason.empty()) program.fail("cannot write \"" + o.out + "\": " + reason);
     for (QLabel* l : {form.Label4, form.Label1, form.Label2})
         std::printf("%s\n", l->text().toUtf8().constData());
-    return 0;
+    return cli::kExitOk;
 }

@@ -4,23 +4,24 @@
 // varying time information, airports on flat ground, and gliders that take off there, glide
 // between the thermals, circle in them and land. The scenarios are flights whose air is known,
 // for checking what a map builder makes of hard cases.
+#include "cli/Arguments.h"
+#include "cup/Cup.h"
+#include "fileio/Files.h"
 #include "tools/sim/FlightSim.h"
 #include "tools/sim/Landscape.h"
 #include "tools/sim/Scenarios.h"
 
-#include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <utility>
+#include <string_view>
+#include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const char* const kUsage =
     "usage: vyl-sample [--seed N] [--dir DIR] [--flights N] [--igc-dir DIR] [--scenarios DIR]\n"
@@ -40,26 +41,42 @@ const char* const kUsage =
     "                 (ground, launch, engine, approach or free)\n"
     "The maps depend on the seed only, never on the flights.\n";
 
-bool ParseCount(const char* text, std::uint32_t& out) {
-    const char* end = text + std::strlen(text);
-    const auto [ptr, ec] = std::from_chars(text, end, out);
-    return ec == std::errc() && ptr == end && ptr != text;
+struct Options {
+    std::uint32_t seed = 1;
+    std::uint32_t flights = 0;
+    fs::path dir = ".", igcDir, scenarioDir;
+};
+
+Options Parse(const cli::Program& program, int argc, char** argv) {
+    Options o;
+    cli::Arguments args(program, argc, argv);
+    while (args.next()) {
+        if (args.option("--seed"))
+            o.seed = static_cast<std::uint32_t>(args.whole(0, 4294967295));
+        else if (args.option("--flights"))
+            o.flights = static_cast<std::uint32_t>(args.whole(0, 999));
+        else if (args.option("--dir"))
+            o.dir = args.value();
+        else if (args.option("--igc-dir"))
+            o.igcDir = args.value();
+        else if (args.option("--scenarios"))
+            o.scenarioDir = args.value();
+        else if (args.flag("-h", "--help"))
+            program.help();
+        else
+            args.unknown();
+    }
+    if (o.igcDir.empty()) o.igcDir = o.dir / "flights";
+    return o;
 }
 
-bool WriteText(const std::filesystem::path& path, const std::string& text, std::string& error) {
-    std::FILE* f = std::fopen(path.string().c_str(), "wb");
-    if (!f) {
-        error = "cannot write " + path.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const int writeErrno = errno;
-    if (std::fclose(f) != 0 || !written) {
-        error =
-            "cannot write " + path.string() + ": " + std::strerror(written ? errno : writeErrno);
-        return false;
-    }
-    return true;
+// Writes one output whole, its folder made first, and names it; a failure ends the program.
+void Write(const cli::Program& program, const fs::path& path, std::string_view bytes) {
+    fileio::Error error;
+    if (!fileio::CreateFolderOf(path.string(), error) ||
+        !fileio::WriteFileAtomically(path.string(), bytes, error))
+        program.fail(error.message());
+    std::printf("%s\n", path.string().c_str());
 }
 
 std::string IsoUtc(std::int64_t t) {
@@ -71,131 +88,65 @@ std::string IsoUtc(std::int64_t t) {
     return buf;
 }
 
+// The landscape's airfields as flight computers list them, for vyl-build --airports.
+std::string AirfieldsCup(const sim::Sky& sky) {
+    std::vector<cup::Waypoint> fields;
+    for (const sim::AirportCell& a : sky.airports()) {
+        const std::string number = std::to_string(fields.size() + 1);
+        cup::Waypoint w;
+        w.name = "Sim Field " + number;
+        w.code = "SIM" + number;
+        w.country = "XX";
+        w.lat = sky.rowLatitude(a.row);
+        w.lon = sky.colLongitude(a.col);
+        double x = 0, y = 0;
+        sky.toLocal(w.lat, w.lon, x, y);
+        char elevation[32];
+        std::snprintf(elevation, sizeof elevation, "%.0fm", sky.elevation(x, y));
+        w.elevation = elevation;
+        w.style = cup::kGrassAirfield;
+        fields.push_back(std::move(w));
+    }
+    cup::WriteOptions options;
+    options.quoteCodes = false; // as the airfield files of the landscape have always been
+    return cup::FormatCup(fields, options);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::uint32_t seed = 1, flights = 0;
-    std::filesystem::path dir = ".", igcDir, scenarioDir;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (a == "--seed" && hasValue) {
-            if (!ParseCount(argv[++i], seed)) {
-                std::fprintf(stderr, "vyl-sample: --seed takes a whole number, not '%s'\n",
-                             argv[i]);
-                return 2;
-            }
-        } else if (a == "--flights" && hasValue) {
-            if (!ParseCount(argv[++i], flights) || flights > 999) {
-                std::fprintf(stderr, "vyl-sample: --flights takes 0 to 999, not '%s'\n", argv[i]);
-                return 2;
-            }
-        } else if (a == "--dir" && hasValue) {
-            dir = argv[++i];
-        } else if (a == "--igc-dir" && hasValue) {
-            igcDir = argv[++i];
-        } else if (a == "--scenarios" && hasValue) {
-            scenarioDir = argv[++i];
-        } else {
-            std::fprintf(stderr, "vyl-sample: unknown option or missing value: %s\n%s", a.c_str(),
-                         kUsage);
-            return 2;
-        }
-    }
-    if (igcDir.empty()) igcDir = dir / "flights";
+    const cli::Program program("vyl-sample", kUsage);
+    const Options o = Parse(program, argc, argv);
 
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    std::string error;
     for (const sim::DemoSpec& d : sim::DemoSpecs()) {
-        const auto path = dir / d.fileName;
-        if (!sim::WriteDemoMap(path.string(), d, seed, error)) {
-            std::fprintf(stderr, "vyl-sample: %s\n", error.c_str());
-            return 1;
-        }
-        std::printf("%s\n", path.string().c_str());
+        const std::vector<std::uint8_t> map = sim::DemoMapBytes(d, o.seed);
+        Write(program, o.dir / d.fileName,
+              std::string_view(reinterpret_cast<const char*>(map.data()), map.size()));
     }
-    if (!scenarioDir.empty()) {
-        std::filesystem::create_directories(scenarioDir, ec);
-        if (ec) {
-            std::fprintf(stderr, "vyl-sample: cannot create the folder %s: %s\n",
-                         scenarioDir.string().c_str(), ec.message().c_str());
-            return 1;
-        }
-        const sim::Sky sky(seed, sim::DemoSpecs().front());
-        for (const sim::ScenarioLog& s : sim::SimulateScenarios(sky, seed)) {
-            for (const auto& [path, text] :
-                 {std::pair{scenarioDir / (s.name + ".igc"), &s.igc},
-                  std::pair{scenarioDir / (s.name + ".truth.csv"), &s.truth}}) {
-                if (!WriteText(path, *text, error)) {
-                    std::fprintf(stderr, "vyl-sample: %s\n", error.c_str());
-                    return 1;
-                }
-                std::printf("%s\n", path.string().c_str());
-            }
+    if (!o.scenarioDir.empty()) {
+        const sim::Sky sky(o.seed, sim::DemoSpecs().front());
+        for (const sim::ScenarioLog& s : sim::SimulateScenarios(sky, o.seed)) {
+            Write(program, o.scenarioDir / (s.name + ".igc"), s.igc);
+            Write(program, o.scenarioDir / (s.name + ".truth.csv"), s.truth);
         }
     }
-    if (flights == 0) return 0;
+    if (o.flights == 0) return cli::kExitOk;
 
-    std::filesystem::create_directories(igcDir, ec);
-    if (ec) {
-        std::fprintf(stderr, "vyl-sample: cannot create the folder %s: %s\n",
-                     igcDir.string().c_str(), ec.message().c_str());
-        return 1;
-    }
-    const sim::Sky sky(seed, sim::DemoSpecs().front());
+    const sim::Sky sky(o.seed, sim::DemoSpecs().front());
     std::string csv = "file,flight,start_utc,duration_s,lat,lon,climb_ms,gain_m\n";
-    for (std::uint32_t k = 0; k < flights; ++k) {
-        const sim::SimulatedFlight f = sim::SimulateFlight(sky, seed, static_cast<int>(k));
+    for (std::uint32_t k = 0; k < o.flights; ++k) {
+        const sim::SimulatedFlight f = sim::SimulateFlight(sky, o.seed, static_cast<int>(k));
         char name[32];
         std::snprintf(name, sizeof name, "flight-%03u.igc", k + 1);
-        const auto path = igcDir / name;
-        if (!WriteText(path, f.igc, error)) {
-            std::fprintf(stderr, "vyl-sample: %s\n", error.c_str());
-            return 1;
-        }
+        Write(program, o.igcDir / name, f.igc);
         for (const sim::FlownClimb& c : f.climbs) {
             char line[200];
             std::snprintf(line, sizeof line, "%s,1,%s,%d,%.6f,%.6f,%.2f,%.0f\n", name,
                           IsoUtc(c.start).c_str(), c.duration, c.lat, c.lon, c.climb, c.gain);
             csv += line;
         }
-        std::printf("%s\n", path.string().c_str());
     }
-    // The landscape's airfields as flight computers list them, for vyl-build --airports.
-    std::string cup = "name,code,country,lat,lon,elev,style,rwdir,rwlen,freq,desc\r\n";
-    int number = 0;
-    for (const sim::AirportCell& a : sky.airports()) {
-        auto dm = [](double deg, int width, char hemisphere) {
-            const long milli = std::lround(deg * 60000.0);
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%0*ld%02ld.%03ld%c", width, milli / 60000,
-                          milli % 60000 / 1000, milli % 1000, hemisphere);
-            return std::string(buf);
-        };
-        double x = 0, y = 0;
-        sky.toLocal(sky.rowLatitude(a.row), sky.colLongitude(a.col), x, y);
-        char line[200];
-        ++number;
-        std::snprintf(line, sizeof line, "\"Sim Field %d\",SIM%d,XX,%s,%s,%.0fm,2,,,,\r\n", number,
-                      number, dm(sky.rowLatitude(a.row), 2, 'N').c_str(),
-                      dm(sky.colLongitude(a.col), 3, 'E').c_str(), sky.elevation(x, y));
-        cup += line;
-    }
-    const auto cupPath = igcDir / "airfields.cup";
-    if (!WriteText(cupPath, cup, error)) {
-        std::fprintf(stderr, "vyl-sample: %s\n", error.c_str());
-        return 1;
-    }
-    std::printf("%s\n", cupPath.string().c_str());
-    const auto csvPath = igcDir / "simulated-thermals.csv";
-    if (!WriteText(csvPath, csv, error)) {
-        std::fprintf(stderr, "vyl-sample: %s\n", error.c_str());
-        return 1;
-    }
-    std::printf("%s\n", csvPath.string().c_str());
-    return 0;
+    Write(program, o.igcDir / "airfields.cup", AirfieldsCup(sky));
+    Write(program, o.igcDir / "simulated-thermals.csv", csv);
+    return cli::kExitOk;
 }

@@ -1,6 +1,7 @@
 // Thermal spots as waypoints: which cells qualify, how spots merge and are ordered, and the
 // CUP file read back by the builder's reader at the cells' positions.
 #include "export/Hotspots.h"
+#include "cup/Cup.h"
 #include "mapbuild/Cup.h"
 #include "mapfile/Geo.h"
 #include "tests/export/ExportFixture.h"
@@ -69,56 +70,57 @@ TEST(Hotspots, QualifyMergeAndOrder) {
 }
 
 TEST(Hotspots, RandomMapsKeepEveryRule) {
-    const std::uint32_t seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    testsupport::TempDir dir;
-    ASSERT_TRUE(exporttest::RandomMap(kHeader, seed).write(dir.file("m.vyl")));
-    std::string error;
-    const auto grid = vylexport::LoadMapGrid(dir.file("m.vyl"), error);
-    ASSERT_TRUE(grid) << error;
-    vylexport::HotspotOptions o;
-    o.minClimb = 3.0;
-    o.minWeight = 10;
-    o.max = 1000000;
-    const auto spots = vylexport::FindHotspots(*grid, o);
-    ASSERT_GT(spots.size(), 100u);
-    for (std::size_t i = 0; i < spots.size(); ++i) {
-        const auto cell = grid->at(spots[i].row, spots[i].col);
-        ASSERT_EQ(cell.climbClass(), spots[i].climbClass);
-        ASSERT_EQ(cell.timeWeight(), spots[i].weight);
-        if (i) {
-            ASSERT_LE(spots[i].climbClass, spots[i - 1].climbClass) << "not strongest first";
-        }
-    }
-    // Every qualifying cell lies within 1 km (4 cells) of a spot, and spots lie more than 1 km
-    // apart.
-    std::vector<char> isSpot(1200 * 1200, 0);
-    for (const auto& s : spots)
-        isSpot[static_cast<std::size_t>(s.row) * 1200 + s.col] = 1;
-    auto spotsWithin4 = [&](int r, int c) {
-        int found = 0;
-        for (int dr = -4; dr <= 4; ++dr)
-            for (int dc = -4; dc <= 4; ++dc) {
-                const int rr = r + dr, cc = c + dc;
-                if (rr >= 0 && cc >= 0 && rr < 1200 && cc < 1200 && dr * dr + dc * dc <= 16)
-                    found += isSpot[static_cast<std::size_t>(rr) * 1200 + cc];
+    for (const std::uint32_t seed : {1u, 2u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        testsupport::TempDir dir;
+        ASSERT_TRUE(exporttest::RandomMap(kHeader, seed).write(dir.file("m.vyl")));
+        std::string error;
+        const auto grid = vylexport::LoadMapGrid(dir.file("m.vyl"), error);
+        ASSERT_TRUE(grid) << error;
+        vylexport::HotspotOptions o;
+        o.minClimb = 3.0;
+        o.minWeight = 10;
+        o.max = 1000000;
+        const auto spots = vylexport::FindHotspots(*grid, o);
+        ASSERT_GT(spots.size(), 100u);
+        for (std::size_t i = 0; i < spots.size(); ++i) {
+            const auto cell = grid->at(spots[i].row, spots[i].col);
+            ASSERT_EQ(cell.climbClass(), spots[i].climbClass);
+            ASSERT_EQ(cell.timeWeight(), spots[i].weight);
+            if (i) {
+                ASSERT_LE(spots[i].climbClass, spots[i - 1].climbClass) << "not strongest first";
             }
-        return found;
-    };
-    std::size_t cells = 0;
-    for (int r = 0; r < 1200; ++r)
-        for (int c = 0; c < 1200; ++c) {
-            const auto cell = grid->at(r, c);
-            if (cell.climbClass() < 13 || cell.timeWeight() < 10) continue;
-            ++cells;
-            ASSERT_GE(spotsWithin4(r, c), 1) << "cell " << r << "," << c << " is in no spot";
         }
-    std::size_t merged = 0;
-    for (const auto& s : spots) {
-        merged += static_cast<std::size_t>(s.cells);
-        ASSERT_EQ(spotsWithin4(s.row, s.col), 1) << "spot " << s.row << "," << s.col;
+        // Every qualifying cell lies within 1 km (4 cells) of a spot, and spots lie more than 1 km
+        // apart.
+        std::vector<char> isSpot(1200 * 1200, 0);
+        for (const auto& s : spots)
+            isSpot[static_cast<std::size_t>(s.row) * 1200 + s.col] = 1;
+        auto spotsWithin4 = [&](int r, int c) {
+            int found = 0;
+            for (int dr = -4; dr <= 4; ++dr)
+                for (int dc = -4; dc <= 4; ++dc) {
+                    const int rr = r + dr, cc = c + dc;
+                    if (rr >= 0 && cc >= 0 && rr < 1200 && cc < 1200 && dr * dr + dc * dc <= 16)
+                        found += isSpot[static_cast<std::size_t>(rr) * 1200 + cc];
+                }
+            return found;
+        };
+        std::size_t cells = 0;
+        for (int r = 0; r < 1200; ++r)
+            for (int c = 0; c < 1200; ++c) {
+                const auto cell = grid->at(r, c);
+                if (cell.climbClass() < 13 || cell.timeWeight() < 10) continue;
+                ++cells;
+                ASSERT_GE(spotsWithin4(r, c), 1) << "cell " << r << "," << c << " is in no spot";
+            }
+        std::size_t merged = 0;
+        for (const auto& s : spots) {
+            merged += static_cast<std::size_t>(s.cells);
+            ASSERT_EQ(spotsWithin4(s.row, s.col), 1) << "spot " << s.row << "," << s.col;
+        }
+        EXPECT_EQ(merged, cells);
     }
-    EXPECT_EQ(merged, cells);
 }
 
 TEST(Hotspots, CupReadBackLandsOnTheCells) {
@@ -159,12 +161,12 @@ TEST(Hotspots, CupReadBackLandsOnTheCells) {
 }
 
 TEST(Hotspots, CupCoordinatesRoundOnceAndCarry) {
-    EXPECT_EQ(vylexport::CupLatitude(47.5), "4730.000N");
-    EXPECT_EQ(vylexport::CupLatitude(-33.0 - 0.5 / 60), "3300.500S");
-    EXPECT_EQ(vylexport::CupLongitude(11.25), "01115.000E");
-    EXPECT_EQ(vylexport::CupLongitude(-70.67), "07040.200W");
-    EXPECT_EQ(vylexport::CupLongitude(7.0 + 59.99996 / 60), "00800.000E");
-    EXPECT_EQ(vylexport::CupLatitude(0.0), "0000.000N");
+    EXPECT_EQ(cup::FormatLatitude(47.5), "4730.000N");
+    EXPECT_EQ(cup::FormatLatitude(-33.0 - 0.5 / 60), "3300.500S");
+    EXPECT_EQ(cup::FormatLongitude(11.25), "01115.000E");
+    EXPECT_EQ(cup::FormatLongitude(-70.67), "07040.200W");
+    EXPECT_EQ(cup::FormatLongitude(7.0 + 59.99996 / 60), "00800.000E");
+    EXPECT_EQ(cup::FormatLatitude(0.0), "0000.000N");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // the air (straight, circling, with wind) so that what the analysis finds can be checked
 // against what was flown.
 
+#include "mapfile/Geo.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,7 +13,7 @@
 
 namespace flightlog::test {
 
-inline constexpr double kMetresPerDegree = 111195.0;
+using mapfile::kMetresPerDegree;
 
 // A B record for a time of day in seconds (wrapped to the day), signed degrees and altitudes.
 inline std::string BRecord(long secondsOfDay, double lat, double lon, int pressureAlt, int gnssAlt,

@@ -1,5 +1,6 @@
 #include "tools/sim/FlightSim.h"
 
+#include "mapfile/Geo.h"
 #include "tools/sim/SimSupport.h"
 
 #include <algorithm>
@@ -456,22 +457,20 @@ double PolarSink(double kmh) {
 }
 
 Sky::Sky(std::uint32_t seed, const DemoSpec& demo)
-    : spec_(demo), terrain_(seed, demo.ridges), thermals_(FindThermals(terrain_)),
+    : header_(DemoHeader(demo)), terrain_(seed, demo.ridges), thermals_(FindThermals(terrain_)),
       airports_(DemoAirports(terrain_)) {
-    // WGS 84 radii of curvature at the centre, so that speeds in the logs are true ones.
-    const double a = 6378137.0, e2 = 0.00669437999014;
-    const double s = std::sin(centreLat() * kDeg);
-    const double w = std::sqrt(1.0 - e2 * s * s);
-    metresPerDegLat_ = a * (1.0 - e2) / (w * w * w) * kDeg;
-    metresPerDegLon_ = a / w * std::cos(centreLat() * kDeg) * kDeg;
+    // The ellipsoid's radii of curvature at the centre, so that speeds in the logs are true.
+    metresPerDegLat_ = mapfile::MeridionalRadius(centreLat()) * kDeg;
+    metresPerDegLon_ =
+        mapfile::PrimeVerticalRadius(centreLat()) * std::cos(centreLat() * kDeg) * kDeg;
 }
 
 double Sky::rowLatitude(double row) const {
-    return spec_.latDeg + spec_.latMin / 60.0 - row * 250.0 / spec_.latMetresPerMin / 60.0;
+    return mapfile::RowLatitude(header_, row);
 }
 
 double Sky::colLongitude(double col) const {
-    return spec_.lonDeg + spec_.lonMin / 60.0 + col * 250.0 / spec_.lonMetresPerMin / 60.0;
+    return mapfile::ColLongitude(header_, col);
 }
 
 void Sky::toLocal(double lat, double lon, double& x, double& y) const {
@@ -487,12 +486,9 @@ void Sky::toLatLon(double x, double y, double& lat, double& lon) const {
 double Sky::elevation(double x, double y) const {
     double lat = 0, lon = 0;
     toLatLon(x, y, lat, lon);
-    const double row =
-        (spec_.latDeg + spec_.latMin / 60.0 - lat) * 60.0 * spec_.latMetresPerMin / 250.0;
-    const double col =
-        (lon - spec_.lonDeg - spec_.lonMin / 60.0) * 60.0 * spec_.lonMetresPerMin / 250.0;
-    return GroundElevation(terrain_, static_cast<int>(std::lround(row)),
-                           static_cast<int>(std::lround(col)));
+    return GroundElevation(terrain_,
+                           static_cast<int>(std::lround(mapfile::LatitudeRow(header_, lat))),
+                           static_cast<int>(std::lround(mapfile::LongitudeCol(header_, lon))));
 }
 
 SimulatedFlight SimulateFlight(const Sky& sky, std::uint32_t seed, int index) {

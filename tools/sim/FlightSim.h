@@ -35,7 +35,7 @@ public:
     double elevation(double x, double y) const;
 
 private:
-    const DemoSpec& spec_;
+    mapfile::TMapHeader header_;
     Terrain terrain_;
     std::vector<LandscapeThermal> thermals_;
     std::vector<AirportCell> airports_;

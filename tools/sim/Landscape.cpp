@@ -1,12 +1,11 @@
 #include "tools/sim/Landscape.h"
 
 #include "mapfile/MapBuilder.h"
+#include "mapfile/MapFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace sim {
 
@@ -64,16 +63,29 @@ double RawStrength(const Terrain& t, int r, int c, double h) {
 
 const std::vector<DemoSpec>& DemoSpecs() {
     static const std::vector<DemoSpec> specs = {
-        {"demo-ridges.vyl", 0.55, true, "1  48  30  10  15 1852.0 1227.0",
-         "Demo thermal map: ridge country south of 48 30 N, 10 15 E. Synthetic data made by "
-         "vyl-sample for trying the viewer; not for navigation.",
-         48, 30, 10, 15, 1852.0, 1227.0},
-        {"demo-lakes.vyl", 0.15, false, "0  47  50  12  40 1852.0 1244.0",
-         "Demo thermal map: rolling hills and lakes south of 47 50 N, 12 40 E. No airports. "
-         "Synthetic data made by vyl-sample; not for navigation.",
-         47, 50, 12, 40, 1852.0, 1244.0},
+        {"demo-ridges.vyl", 0.55, "1  48  30  10  15 1852.0 1227.0", "ridge country",
+         "Synthetic data made by vyl-sample for trying the viewer; not for navigation."},
+        {"demo-lakes.vyl", 0.15, "0  47  50  12  40 1852.0 1244.0", "rolling hills and lakes",
+         "No airports. Synthetic data made by vyl-sample; not for navigation."},
     };
     return specs;
+}
+
+mapfile::TMapHeader DemoHeader(const DemoSpec& demo) {
+    const std::string text = demo.header;
+    auto in = mapfile::TextModeStream::FromBytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                                 text.size());
+    mapfile::TMapHeader header;
+    mapfile::ScanHeader(in, header);
+    return header;
+}
+
+std::string DemoInfo(const DemoSpec& demo) {
+    const mapfile::TMapHeader h = DemoHeader(demo);
+    char corner[64];
+    std::snprintf(corner, sizeof corner, " south of %d %d N, %d %d E. ", h.OriginLatDeg,
+                  h.OriginLatMin, h.OriginLonDeg, h.OriginLonMin);
+    return std::string("Demo thermal map: ") + demo.land + corner + demo.note;
 }
 
 Terrain::Terrain(std::uint32_t s, double ridgeWeight)
@@ -98,12 +110,12 @@ double Terrain::at(int r, int c) const {
 std::uint8_t DemoCell(const Terrain& t, int r, int c) {
     const double h = t.at(r, c);
     const double coverage = Coverage(t, r, c);
-    if (coverage < 0.40) return 0;                                      // no observations here
-    if (h < kLakeLevel) return static_cast<std::uint8_t>((2 << 4) | 3); // cold lake air
+    if (coverage < 0.40) return 0;                                // no observations here
+    if (h < kLakeLevel) return mapfile::GridByte::Of(2, 3).value; // cold lake air
     const double strength = RawStrength(t, r, c, h);
     const int climb = std::clamp(static_cast<int>(std::lround(strength)), 0, 15);
     const int weight = std::clamp(static_cast<int>(1 + 15 * coverage * coverage), 1, 15);
-    return static_cast<std::uint8_t>(climb << 4 | weight);
+    return mapfile::GridByte::Of(climb, weight).value;
 }
 
 double ClimbStrength(const Terrain& t, int r, int c) {
@@ -162,37 +174,24 @@ std::vector<LandscapeThermal> FindThermals(const Terrain& t) {
             if (best < 10.5) continue;
             // The core lifts the glider, after its own sink in the turn, about as much as the
             // cell's class says.
-            out.push_back({bestR, bestC, std::min(5.0, 0.5 * (best - 7.0) + 0.25 + 0.9)});
+            out.push_back({bestR, bestC, std::min(5.0, mapfile::ClimbBandLow(best) + 0.25 + 0.9)});
         }
     return out;
 }
 
-bool WriteDemoMap(const std::string& path, const DemoSpec& demo, std::uint32_t seed,
-                  std::string& error) {
+std::vector<std::uint8_t> DemoMapBytes(const DemoSpec& demo, std::uint32_t seed) {
     const Terrain terrain(seed, demo.ridges);
     mapfile::MapBuilder b;
     b.header = demo.header;
-    b.info = demo.info;
+    b.info = DemoInfo(demo);
     b.cell = [&](int r, int c) { return DemoCell(terrain, r, c); };
-    if (demo.airports) {
+    if (DemoHeader(demo).AirportFlag != 0) {
         std::string list;
         for (const AirportCell& a : DemoAirports(terrain))
             list += std::to_string(a.col) + " " + std::to_string(a.row) + "\r\n";
         b.airports = list + "0 0\r\n";
     }
-    const auto data = b.bytes();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    const int writeErrno = errno;
-    if (std::fclose(f) != 0 || !written) {
-        error = "cannot write " + path + ": " + std::strerror(written ? errno : writeErrno);
-        return false;
-    }
-    return true;
+    return b.bytes();
 }
 
 } // namespace sim

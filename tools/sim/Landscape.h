@@ -3,6 +3,8 @@
 // it gives each cell, and the thermals a glider finds in it. The demo maps and the simulated
 // flights both come from here, so the flights climb where the maps are strong. Standard C++.
 
+#include "mapfile/MapFormat.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,17 +14,20 @@ namespace sim {
 // One demo landscape and where its map lies on the ground.
 struct DemoSpec {
     const char* fileName;
-    double ridges; // how much ridge structure the terrain has
-    bool airports;
-    const char* header; // the map header as written
-    const char* info;
-    // North-west corner and metres per minute, the same numbers as in the header.
-    int latDeg, latMin, lonDeg, lonMin;
-    double latMetresPerMin, lonMetresPerMin;
+    double ridges;      // how much ridge structure the terrain has
+    const char* header; // the map header as written: airport flag, corner, metres per minute
+    const char* land;   // what the information text calls the landscape
+    const char* note;   // and what it says after the corner
 };
 
 // The two demo maps vyl-sample writes; the first is the one the flights are flown over.
 const std::vector<DemoSpec>& DemoSpecs();
+
+// The numbers of a demo map's header as the viewer reads them.
+mapfile::TMapHeader DemoHeader(const DemoSpec& demo);
+
+// The information text of a demo map: its landscape, its north-west corner and the note.
+std::string DemoInfo(const DemoSpec& demo);
 
 inline constexpr double kLakeLevel = 0.3;
 
@@ -59,9 +64,7 @@ struct LandscapeThermal {
 };
 std::vector<LandscapeThermal> FindThermals(const Terrain& t);
 
-// Writes the demo map of a landscape to path; on failure returns false and sets error to a sentence
-// that names the file and the reason.
-bool WriteDemoMap(const std::string& path, const DemoSpec& demo, std::uint32_t seed,
-                  std::string& error);
+// The demo map of a landscape, the whole file.
+std::vector<std::uint8_t> DemoMapBytes(const DemoSpec& demo, std::uint32_t seed);
 
 } // namespace sim

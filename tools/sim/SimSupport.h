@@ -34,7 +34,8 @@ private:
     std::uint64_t state_;
 };
 
-// Days since 1970-01-01 to year, month, day (proleptic Gregorian).
+// Days since 1970-01-01 to year, month, day (proleptic Gregorian). Apart from the flight-log
+// library's calendar on purpose: the dates in the logs written here check that reader.
 inline void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
     z += 719468;
     const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
