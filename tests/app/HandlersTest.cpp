@@ -194,44 +194,46 @@ TEST_F(FormFixture, ReadoutFollowsOpenAndTheScrollBars) {
     EXPECT_EQ(draws, 0);
 }
 
-TEST_F(FormFixture, BadScaleOpensTheMapAndSaysSoOnce) {
+// A scale that places nothing opens the map fully, says so once, and shows dashes for the
+// position it cannot give; a negative scale is no error and shows its seconds unreduced.
+TEST_F(FormFixture, ScalesThatPlaceNothingOpenTheMapAndSaySoOnce) {
     struct Case {
         const char* header;
-        const char* named;
+        const char* message; // nullptr: none
+        const char* latitude;
+        const char* longitude;
     } cases[] = {
-        {"1 56 30 12 15 0 1022.0", "gives 0 metres per minute of latitude"},
-        {"1 56 30 12 15 1852.0 nan", "gives nan metres per minute of longitude"},
-        {"1 56 30 12 15 inf 1022.0", "gives inf metres per minute of latitude"},
-        {"1 56 30 12 15 0.0001 1022.0", "gives 0.0001 metres per minute of latitude"},
+        {"1 56 30 12 15 0 1022.0", "gives 0 metres per minute of latitude", "Lat     --  --  --  N",
+         "Long  14  41  46  E"},
+        {"1 56 30 12 15 1852.0 nan", "gives nan metres per minute of longitude",
+         "Lat     55  09  01  N", "Long  --  --  --  E"},
+        {"1 56 30 12 15 inf 1022.0", "gives inf metres per minute of latitude",
+         "Lat     --  --  --  N", "Long  14  41  46  E"},
+        {"1 56 30 12 15 0.0001 1022.0", "gives 0.0001 metres per minute of latitude",
+         "Lat     --  --  --  N", "Long  14  41  46  E"},
+        {"1 56 30 12 15 -1852 -1022", nullptr, "Lat     56  30  4859  N", "Long  12  15  -8806  E"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
         MakeForm();
         ClearLogs();
         mapfile::MapBuilder b = UniformMap(0x8F);
         b.header = c.header;
         form->OpenMapFile(WriteMap(b));
-        ASSERT_EQ(messages.size(), 1u) << c.header;
-        EXPECT_TRUE(messages[0].contains(c.named)) << messages[0].toStdString();
+        ASSERT_EQ(messages.size(), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_TRUE(messages[0].contains(c.message)) << messages[0].toStdString();
+        }
         EXPECT_TRUE(exceptions.empty());
         EXPECT_TRUE(form->UpDown1->isEnabled()) << "the map opens fully";
         EXPECT_EQ(draws, 1);
         EXPECT_TRUE(PixelIs(form->Canvas(), 10, 10, mapview::kDefaultClimbPalette[5]));
-        const bool latBad = QString(c.named).endsWith("latitude");
-        EXPECT_EQ((latBad ? form->Label1 : form->Label2)->text().contains("--"), true) << c.header;
-        EXPECT_FALSE((latBad ? form->Label2 : form->Label1)->text().contains("--")) << c.header;
+        EXPECT_EQ(form->Label1->text(), c.latitude);
+        EXPECT_EQ(form->Label2->text(), c.longitude);
         form->ScrollBar1->setValue(400);
         form->ScrollBar2->setValue(400);
-        EXPECT_EQ(messages.size(), 1u) << "no further boxes";
+        EXPECT_EQ(messages.size(), c.message ? 1u : 0u) << "no further boxes";
     }
-}
-
-TEST_F(FormFixture, NegativeScaleShowsTheUnreducedSeconds) {
-    mapfile::MapBuilder b;
-    b.header = "1 56 30 12 15 -1852 -1022";
-    form->OpenMapFile(WriteMap(b));
-    EXPECT_EQ(form->Label1->text(), "Lat     56  30  4859  N");
-    EXPECT_EQ(form->Label2->text(), "Long  12  15  -8806  E");
-    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(FormFixture, AboutShowsItsTextThenClearsAndRedraws) {

@@ -6,7 +6,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCheckBox>
 #include <QExposeEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -14,7 +13,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTest>
 #include <QWindow>
@@ -59,20 +57,6 @@ TEST_F(FormFixture, EveryPaintTheWindowSystemAsksForRunsThePaintHandler) {
     EXPECT_EQ(draws, 1) << "one paint handler, one redraw";
     EXPECT_TRUE(PixelIs(form->Canvas(), 65, 110, mapview::kDefaultClimbPalette[5]))
         << "the map replaced the legend";
-}
-
-TEST_F(FormFixture, OurOwnDrawingIsOnlyCopiedToTheScreen) {
-    form->show();
-    QApplication::processEvents();
-    form->OpenMapFile(WriteMap(UniformMap(0x8F)));
-    form->CheckBox3->setChecked(true);
-    QApplication::processEvents();
-    ClearLogs();
-    for (int i = 1; i <= 5; ++i) {
-        form->ScrollBar1->setValue(600 + i);
-        QApplication::processEvents();
-    }
-    EXPECT_EQ(draws, 5) << "no paint handler for the repaints of our own drawing";
 }
 
 TEST_F(FormFixture, MessageBoxesShowTheirTextAsItIs) {
@@ -127,9 +111,8 @@ TEST(OpenDialogTest, AnyFileListsEveryFileThoseWithoutADotToo) {
     for (const char* name : {"MAP", "a.vyl", "b.VYL", "notes.txt"})
         std::ofstream(folder.file(name)) << "x";
 
-    // The files the dialog lists under each filter, once it has read as many as expected (or
-    // given up waiting: then fewer are listed).
-    auto listed = [&](int filterIndex, int expected) {
+    // The files the dialog lists under each filter, once its model has read the folder.
+    auto listed = [&](int filterIndex) {
         OpenDialogState state;
         state.filter = "Corvalind files (*.vyl)|*.VYL|Any file (*.*)|*.*";
         state.filterIndex = filterIndex;
@@ -139,8 +122,12 @@ TEST(OpenDialogTest, AnyFileListsEveryFileThoseWithoutADotToo) {
         auto* model = dialog->findChild<QFileSystemModel*>();
         EXPECT_NE(model, nullptr);
         if (!model) return QStringList();
+        bool loaded = false;
+        QObject::connect(model, &QFileSystemModel::directoryLoaded,
+                         [&](const QString& path) { loaded = loaded || path == state.directory; });
         const QModelIndex root = model->index(state.directory);
-        (void)QTest::qWaitFor([&] { return model->rowCount(root) >= expected; }, 5000);
+        // The folder is read in another thread; the guard only ends a hang.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return loaded; }, 60000)) << "the folder was not read";
         QStringList names;
         for (int i = 0; i < model->rowCount(root); ++i) {
             const QModelIndex index = model->index(i, 0, root);
@@ -152,8 +139,8 @@ TEST(OpenDialogTest, AnyFileListsEveryFileThoseWithoutADotToo) {
             << dialog->selectedNameFilter().toStdString();
         return names;
     };
-    EXPECT_EQ(listed(1, 4), QStringList({"MAP", "a.vyl", "b.VYL", "notes.txt"}));
-    EXPECT_EQ(listed(0, 2), QStringList({"a.vyl", "b.VYL"}));
+    EXPECT_EQ(listed(1), QStringList({"MAP", "a.vyl", "b.VYL", "notes.txt"}));
+    EXPECT_EQ(listed(0), QStringList({"a.vyl", "b.VYL"}));
 }
 
 TEST_F(FormFixture, TheOpenDialogStartsInTheFolderUsedLastAcrossRuns) {

@@ -1,7 +1,9 @@
 #pragma once
-// What the export tests share: a random map on disk and running a command for its output.
+// What the export tests share: a random map on disk, running a command for its output, and
+// asking GDAL where a position lands in an exported raster.
 
 #include "mapfile/MapBuilder.h"
+#include "mapview/Readout.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +55,36 @@ inline mapfile::MapBuilder RandomMap(const std::string& header, std::uint32_t se
 
 inline std::string Quote(const std::string& s) {
     return "'" + s + "'";
+}
+
+struct Location {
+    int pixel = -1, line = -1;
+    std::string band1, band2;
+};
+
+// gdallocationinfo at a longitude and latitude: the pixel it lands in and the first two bands.
+inline Location LocationInfo(const std::string& path, double lon, double lat) {
+    char args[128];
+    std::snprintf(args, sizeof args, " %.12f %.12f", lon, lat);
+    const auto r = Run("gdallocationinfo -geoloc " + Quote(path) + args);
+    EXPECT_EQ(r.status, 0) << r.output;
+    Location loc;
+    const auto at = r.output.find("Location: (");
+    if (at != std::string::npos)
+        std::sscanf(r.output.c_str() + at, "Location: (%dP,%dL)", &loc.pixel, &loc.line);
+    std::size_t from = 0;
+    for (std::string* band : {&loc.band1, &loc.band2}) {
+        from = r.output.find("Value: ", from);
+        if (from == std::string::npos) break;
+        from += 7;
+        *band = r.output.substr(from, r.output.find('\n', from) - from);
+    }
+    return loc;
+}
+
+// The viewer's readout in degrees.
+inline double Degrees(const mapview::Dms& d) {
+    return d.deg + d.min / 60.0 + d.sec / 3600.0;
 }
 
 } // namespace exporttest

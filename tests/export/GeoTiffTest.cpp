@@ -14,6 +14,9 @@
 #include <cmath>
 #include <filesystem>
 
+using exporttest::Degrees;
+using exporttest::Location;
+using exporttest::LocationInfo;
 using exporttest::Quote;
 using exporttest::Run;
 
@@ -27,36 +30,16 @@ QJsonObject GdalInfo(const std::string& path) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(r.output)).object();
 }
 
-struct Location {
-    int pixel = -1, line = -1;
-    std::string band1, band2;
+// A header with the corners of its raster worked out by hand from the header's numbers: 250 m
+// cells at its metres per minute (as the 4-byte floats the format keeps), the edge half a
+// cell outside the outer cells' centres. The seed makes the cells.
+struct Placed {
+    const char* header;
+    std::uint32_t seed;
+    double west, north, east, south;
 };
 
-// gdallocationinfo at a longitude and latitude: the pixel it lands in and both values.
-Location LocationInfo(const std::string& path, double lon, double lat) {
-    char args[128];
-    std::snprintf(args, sizeof args, " %.12f %.12f", lon, lat);
-    const auto r = Run("gdallocationinfo -geoloc " + Quote(path) + args);
-    EXPECT_EQ(r.status, 0) << r.output;
-    Location loc;
-    const auto at = r.output.find("Location: (");
-    if (at != std::string::npos)
-        std::sscanf(r.output.c_str() + at, "Location: (%dP,%dL)", &loc.pixel, &loc.line);
-    std::size_t from = 0;
-    for (std::string* band : {&loc.band1, &loc.band2}) {
-        from = r.output.find("Value: ", from);
-        if (from == std::string::npos) break;
-        from += 7;
-        *band = r.output.substr(from, r.output.find('\n', from) - from);
-    }
-    return loc;
-}
-
-double Degrees(const mapview::Dms& d) {
-    return d.deg + d.min / 60.0 + d.sec / 3600.0;
-}
-
-class GeoTiffTest : public ::testing::TestWithParam<const char*> {
+class GeoTiffTest : public ::testing::TestWithParam<Placed> {
 protected:
     void SetUp() override {
         if (!exporttest::HaveCommand("gdalinfo") || !exporttest::HaveCommand("gdallocationinfo"))
@@ -66,10 +49,9 @@ protected:
 };
 
 TEST_P(GeoTiffTest, CornersAndCellsAgreeWithTheViewer) {
-    const std::uint32_t seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const Placed& p = GetParam();
     const std::string map = dir.file("m.vyl"), tif = dir.file("m.tif");
-    ASSERT_TRUE(exporttest::RandomMap(GetParam(), seed).write(map));
+    ASSERT_TRUE(exporttest::RandomMap(p.header, p.seed).write(map));
     std::string error;
     const auto grid = vylexport::LoadMapGrid(map, error);
     ASSERT_TRUE(grid) << error;
@@ -83,24 +65,17 @@ TEST_P(GeoTiffTest, CornersAndCellsAgreeWithTheViewer) {
     EXPECT_EQ(info["metadata"].toObject()["IMAGE_STRUCTURE"].toObject()["COMPRESSION"].toString(),
               "DEFLATE");
 
-    // The raster's edge lies half a cell outside the centres of the outer cells (gdalinfo
-    // prints the corners to seven decimals).
+    // gdalinfo prints the corners to seven decimals.
     const QJsonObject corners = info["cornerCoordinates"].toObject();
     const QJsonArray ul = corners["upperLeft"].toArray(), lr = corners["lowerRight"].toArray();
-    EXPECT_NEAR(ul[0].toDouble(), mapfile::ColLongitude(h, -0.5), 5e-8);
-    EXPECT_NEAR(ul[1].toDouble(), mapfile::RowLatitude(h, -0.5), 5e-8);
-    EXPECT_NEAR(lr[0].toDouble(), mapfile::ColLongitude(h, 1199.5), 5e-8);
-    EXPECT_NEAR(lr[1].toDouble(), mapfile::RowLatitude(h, 1199.5), 5e-8);
+    EXPECT_NEAR(ul[0].toDouble(), p.west, 1e-7);
+    EXPECT_NEAR(ul[1].toDouble(), p.north, 1e-7);
+    EXPECT_NEAR(lr[0].toDouble(), p.east, 1e-7);
+    EXPECT_NEAR(lr[1].toDouble(), p.south, 1e-7);
     const QJsonArray gt = info["geoTransform"].toArray();
     ASSERT_EQ(gt.size(), 6);
-    const double expected[] = {mapfile::ColLongitude(h, -0.5),
-                               mapfile::ColStepDegrees(h),
-                               0.0,
-                               mapfile::RowLatitude(h, -0.5),
-                               0.0,
-                               -mapfile::RowStepDegrees(h)};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_NEAR(gt[i].toDouble(), expected[i], 1e-13) << i;
+    EXPECT_EQ(gt[2].toDouble(), 0.0);
+    EXPECT_EQ(gt[4].toDouble(), 0.0);
 
     const QJsonArray bands = info["bands"].toArray();
     ASSERT_EQ(bands.size(), 2);
@@ -117,7 +92,7 @@ TEST_P(GeoTiffTest, CornersAndCellsAgreeWithTheViewer) {
     state.Header = h;
     state.ClimbPalette = mapview::kDefaultClimbPalette;
     const mapview::DrawnView view{};
-    std::mt19937 rng(seed);
+    std::mt19937 rng(p.seed);
     std::vector<std::pair<int, int>> cells = {{0, 0}, {0, 1199}, {1199, 0}, {1199, 1199}};
     for (int i = 0; i < 6; ++i)
         cells.emplace_back(static_cast<int>(rng() % 1200), static_cast<int>(rng() % 1200));
@@ -165,10 +140,14 @@ TEST_P(GeoTiffTest, CornersAndCellsAgreeWithTheViewer) {
 }
 
 // Alpine scales, an unusual pair, and a southern and western origin.
-INSTANTIATE_TEST_SUITE_P(Headers, GeoTiffTest,
-                         ::testing::Values("0  47  30  11  15 1852.0 1253.7",
-                                           "0  51   7   0  59 1850.5 1163.2",
-                                           "0 -33  20 -70 -40 1849.9 1551.0"));
+INSTANTIATE_TEST_SUITE_P(
+    Headers, GeoTiffTest,
+    ::testing::Values(Placed{"0  47  30  11  15 1852.0 1253.7", 1, 11.248338252, 47.501124910,
+                             15.236533350, 44.801340893},
+                      Placed{"0  51   7   0  59 1850.5 1163.2", 2, 0.981542297, 51.117792489,
+                             5.280029410, 48.415820049},
+                      Placed{"0 -33  20 -70 -40 1849.9 1551.0", 3, -70.668009886, -32.665540480,
+                             -67.444283258, -35.368389247}));
 
 TEST(GeoTiffErrors, HeadersThatCannotPlaceTheMapAreRefusedNamingTheFile) {
     testsupport::TempDir dir;

@@ -4,13 +4,11 @@
 #include "export/PngExport.h"
 #include "mapview/CellInfo.h"
 #include "mapview/GridRenderer.h"
+#include "mapview/Readout.h"
 #include "tests/export/ExportFixture.h"
 #include "tests/support/Images.h"
 
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <filesystem>
 #include <fstream>
@@ -20,11 +18,13 @@ namespace {
 
 constexpr const char* kHeader = "0  47  30  11  15 1852.0 1253.7";
 
+// One fixed map of random cells: it holds every byte value thousands of times.
+constexpr std::uint32_t kSeed = 1;
+
 class PngTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        seed = std::random_device{}();
-        ASSERT_TRUE(exporttest::RandomMap(kHeader, seed).write(map));
+        ASSERT_TRUE(exporttest::RandomMap(kHeader, kSeed).write(map));
         std::string error;
         auto g = vylexport::LoadMapGrid(map, error);
         ASSERT_TRUE(g) << error;
@@ -69,12 +69,10 @@ protected:
 
     testsupport::TempDir dir;
     std::string map = dir.file("m.vyl");
-    std::uint32_t seed = 0;
     vylexport::MapGrid grid;
 };
 
 TEST_F(PngTest, EveryCellHasTheViewersColourUnderEachColourMapAndOffset) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
     const std::pair<int, int> cases[] = {{mapview::kTenColors, 0},    {mapview::kThreeColors, -3},
                                          {mapview::kOnlyThermals, 2}, {mapview::kTenColors, 5},
                                          {mapview::kTenColors, -5},   {mapview::kOnlyThermals, -1}};
@@ -96,7 +94,7 @@ TEST_F(PngTest, EveryCellHasTheViewersColourUnderEachColourMapAndOffset) {
     }
 }
 
-TEST_F(PngTest, TheFileAndItsWorldFilePlaceTheCellsAsTheGeoTiffDoes) {
+TEST_F(PngTest, TheFileAndItsWorldFilePlaceTheCellsWhereTheViewerShowsThem) {
     const std::string png = dir.file("m.png");
     std::string error;
     ASSERT_TRUE(vylexport::WritePng(grid, {}, png, error)) << error;
@@ -111,24 +109,27 @@ TEST_F(PngTest, TheFileAndItsWorldFilePlaceTheCellsAsTheGeoTiffDoes) {
     double v[6];
     for (double& x : v)
         ASSERT_TRUE(world >> x);
-    // Pixel size, rotations, and the centre of the top-left pixel: the origin.
-    EXPECT_DOUBLE_EQ(v[4], 11.25);
-    EXPECT_DOUBLE_EQ(v[5], 47.5);
+    // Pixel size, rotations, and the centre of the top-left pixel: the origin. A cell is 250 m,
+    // at 1253.7 (as a 4-byte float) and 1852 metres per minute.
+    EXPECT_NEAR(v[0], 0.00332349591524826, 1e-15);
     EXPECT_EQ(v[1], 0.0);
     EXPECT_EQ(v[2], 0.0);
-    const auto transform = vylexport::MapGeoTransform(grid.header);
-    EXPECT_NEAR(v[0], transform[1], 1e-14);
-    EXPECT_NEAR(v[3], transform[5], 1e-14);
+    EXPECT_NEAR(v[3], -0.00224982001439885, 1e-15);
+    EXPECT_DOUBLE_EQ(v[4], 11.25);
+    EXPECT_DOUBLE_EQ(v[5], 47.5);
 
-    if (!exporttest::HaveCommand("gdalinfo")) GTEST_SKIP() << "gdal-bin is not installed";
-    const auto r = exporttest::Run("gdalinfo -json " + exporttest::Quote(png));
-    ASSERT_EQ(r.status, 0) << r.output;
-    const QJsonArray gt = QJsonDocument::fromJson(QByteArray::fromStdString(r.output))
-                              .object()["geoTransform"]
-                              .toArray();
-    ASSERT_EQ(gt.size(), 6) << r.output;
-    for (int i = 0; i < 6; ++i)
-        EXPECT_NEAR(gt[i].toDouble(), transform[i], 1e-12) << i;
+    // GDAL, reading the image with its world file, finds each cell where the viewer's readout
+    // places it.
+    if (!exporttest::HaveCommand("gdallocationinfo")) GTEST_SKIP() << "gdal-bin is not installed";
+    for (const auto& [row, col] :
+         {std::pair{0, 0}, {0, 1199}, {1199, 0}, {1199, 1199}, {417, 803}}) {
+        SCOPED_TRACE("row " + std::to_string(row) + ", column " + std::to_string(col));
+        const mapview::CentreReadout readout = mapview::ComputeCentreReadout(grid.header, row, col);
+        const exporttest::Location loc = exporttest::LocationInfo(
+            png, exporttest::Degrees(readout.lon), exporttest::Degrees(readout.lat));
+        EXPECT_EQ(loc.pixel, col);
+        EXPECT_EQ(loc.line, row);
+    }
 }
 
 TEST(WorldFilePath, TakesTheExtensionsFirstAndLastLetters) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -57,6 +58,16 @@ UtcSeconds Utc(long secondOfDay) {
     return k20190715 + secondOfDay;
 }
 
+// The pressure altitude a log's B record gives at a time, read straight from the text.
+double LoggedAltitude(const std::string& igc, UtcSeconds time) {
+    const long s = static_cast<long>((time - k20190715) % 86400);
+    char key[16];
+    std::snprintf(key, sizeof key, "\nB%02ld%02ld%02ld", s / 3600, s / 60 % 60, s % 60);
+    const auto at = igc.find(key);
+    EXPECT_NE(at, std::string::npos) << "no fix at " << key + 2;
+    return at == std::string::npos ? NAN : std::stod(igc.substr(at + 1 + 25, 5));
+}
+
 // The sink of the default polar's glider circling at an airspeed (m/s) with one turn per
 // period (s): the classical relation of a turn flown at the lift coefficient of straight
 // flight at V / sqrt(n), the sink scaled by n^1.5 (n the load factor, 1 / cos bank). The
@@ -103,7 +114,9 @@ TEST(Analysis, SyntheticThermalHasItsCentreClimbAndTimes) {
     EXPECT_NEAR(static_cast<double>(th.end), static_cast<double>(Utc(straight)), 12.0);
     EXPECT_LT(Metres(th.lat, th.lon, lat, lon), 20.0);
     EXPECT_NEAR(th.climb, 2.0, 0.2);
-    EXPECT_NEAR(th.gain, th.climb * static_cast<double>(th.end - th.start), 1e-6);
+    // The height gained is what the log's altitudes say between the thermal's ends.
+    EXPECT_NEAR(th.gain, LoggedAltitude(f.text(), th.end) - LoggedAltitude(f.text(), th.start),
+                0.5);
     EXPECT_GT(th.gain, 400.0);
 
     // In the thermal the air rises with the climb plus the glider's sink in the turn; in the

@@ -18,10 +18,13 @@ TEST(Polar, ThreePointsGiveTheParabolaThroughThem) {
         EXPECT_NEAR(polar->sinkAt(80.0), 0.63, 1e-12);
         EXPECT_NEAR(polar->sinkAt(120.0), 1.0, 1e-12);
         EXPECT_NEAR(polar->sinkAt(160.0), 1.8, 1e-12);
-        // Between the points the parabola: least sink lies below the slowest point here.
-        EXPECT_GT(polar->minSinkSpeed(), 50.0);
-        EXPECT_LT(polar->minSinkSpeed(), 80.0);
-        EXPECT_NEAR(polar->sinkAt(100.0), polar->a * 1e4 + polar->b * 100.0 + polar->c, 1e-12);
+        // Between the points the parabola through them, worked out by hand (Lagrange's
+        // weights at 100 km/h are 3/8, 3/4 and -1/8, at 140 km/h the same reversed); its least
+        // sink, 0.602 m/s at 65.58 km/h, lies below the slowest point.
+        EXPECT_NEAR(polar->sinkAt(100.0), 0.76125, 1e-9);
+        EXPECT_NEAR(polar->sinkAt(140.0), 1.34625, 1e-9);
+        EXPECT_NEAR(polar->minSinkSpeed(), 65.58140, 1e-5);
+        EXPECT_NEAR(polar->sinkAt(polar->minSinkSpeed()), 0.602064, 1e-6);
     }
 }
 

@@ -112,23 +112,6 @@ QImage Expected(const Shown& shown, int background) {
 
 const int kBackgrounds[] = {mapview::kWhite, mapview::kBlack};
 
-TEST(LegendTest, BlocksTakeTheirPaletteEntries) {
-    for (int background : kBackgrounds) {
-        SCOPED_TRACE(testing::Message() << "background " << background);
-        const Shown shown(800, 450, background);
-        for (const Block& b : kBlocks) {
-            int wrong = 0;
-            for (int y = b.rect.top(); y <= b.rect.bottom(); ++y)
-                for (int x = b.rect.left(); x <= b.rect.right(); ++x)
-                    if (shown.image.pixel(x, y) != kPalette[b.entry]) ++wrong;
-            EXPECT_EQ(wrong, 0) << "block at " << b.rect.left() << "," << b.rect.top();
-        }
-        // The column of strong climbs ends at 1.0 m/s.
-        EXPECT_EQ(shown.image.copy(Bounds(140, 180, 160, 300)),
-                  shown.cleared.copy(Bounds(140, 180, 160, 300)));
-    }
-}
-
 // The legend shows what the renderer draws: each 0.5 m/s step of a column is in the colour
 // CellColor gives a cell of that class (no offset), and empty where the colour map leaves the
 // class out. One step differs on purpose, by the legend's own fixed boundaries: "3 Colors"

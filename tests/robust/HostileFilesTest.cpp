@@ -107,16 +107,34 @@ protected:
     }
 };
 
-TEST_F(HostileFiles, WhatIsNoRegularFileIsRefusedAtOnceNamingTheReason) {
-    const std::string good = WriteMap(Uniform());
+// Whatever File > Open... is given that is no map, or no file at all: one message naming the
+// file and the reason, at once, and the window keeps the map it showed, its picture and texts.
+TEST_F(HostileFiles, WhatIsNoMapIsRefusedAtOnceAndChangesNothing) {
+    mapfile::MapBuilder first = Uniform();
+    first.info = "first map";
+    const std::string good = WriteMap(first, "good.vyl");
     ASSERT_TRUE(OpenAndDraw(good));
-    const QImage before = form->Canvas().image().copy();
+    form->RadioGroup3->setItemIndex(2);
+    form->DrawMap();
+    const mapfile::TMapHeader header = form->ViewState.Header;
+    const QImage picture = form->Canvas().image().copy();
+    const QString title = form->windowTitle(), latitude = form->Label1->text();
 
+    auto file = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir.file(name), std::ios::binary) << bytes;
+        return dir.file(name);
+    };
     const std::string fifo = dir.file("pipe.vyl");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string folder = dir.file("folder.vyl");
     std::filesystem::create_directory(folder);
+    const std::string numbers = " of the 7 numbers a map starts with.";
     const std::pair<std::string, std::string> cases[] = {
+        {file("passwd", "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/usr/sbin:/nologin\n"),
+         "is not a map: its header holds none" + numbers},
+        {file("empty.vyl", ""), "is not a map: its header holds none" + numbers},
+        {file("three.vyl", "0 47 10 abc"), "is not a map: its header holds 3" + numbers},
+        {file("six.vyl", "1 56 30 12 15 1852.0"), "is not a map: its header holds 6" + numbers},
         {folder, "not a regular file"},
         {fifo, "not a regular file"}, // no writer: opening must not wait for one
         {"/dev/zero", "not a regular file"},
@@ -124,11 +142,17 @@ TEST_F(HostileFiles, WhatIsNoRegularFileIsRefusedAtOnceNamingTheReason) {
     };
     for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
-        messages.clear();
+        ClearLogs();
         const Watchdog watchdog(30);
-        EXPECT_FALSE(OpenAndDraw(path));
+        OpenThroughDialog(path);
+        QCoreApplication::processEvents();
         ExpectRefused(path, reason, good);
-        EXPECT_TRUE(SameImage(form->Canvas().image(), before));
+        EXPECT_EQ(form->ViewState.Header, header);
+        EXPECT_EQ(form->ViewState.InfoText.substr(0, 9), "first map");
+        EXPECT_EQ(form->windowTitle(), title);
+        EXPECT_EQ(form->Label1->text(), latitude);
+        EXPECT_TRUE(SameImage(form->Canvas().image(), picture));
+        EXPECT_EQ(draws, 0);
     }
 }
 
@@ -178,65 +202,66 @@ TEST_F(HostileFiles, FileWithoutReadPermissionIsRefusedNamingTheReason) {
     EXPECT_TRUE(PixelIs(form->Canvas(), 10, 10, kWhite));
 }
 
+// A map cut short anywhere opens after one message saying how much of the grid it holds; the
+// cells it holds are drawn, those past its end are no data, and its airports are marked as
+// far as its list reaches.
 TEST_F(HostileFiles, ShortFilesOpenAndDrawWhatTheyHold) {
     struct Case {
         const char* name;
-        std::string header;
         std::int64_t length;
-        int lastDrawnRow; // the last grid row drawn, -1 for none
+        const char* rows; // as the message gives them
     } cases[] = {
-        {"header only", "1 56 30 12 15 1852.0 1022.0", 31, -1},
-        {"cut at 99", "1 56 30 12 15 1852.0 1022.0", 99, -1},
-        {"cut at 100", "1 56 30 12 15 1852.0 1022.0", 100, -1},
-        {"cut at 800", "1 56 30 12 15 1852.0 1022.0", 800, -1},
-        {"cut at 999", "1 56 30 12 15 1852.0 1022.0", 999, -1},
-        {"cut at 1000", "1 56 30 12 15 1852.0 1022.0", 1000, -1},
-        {"cut mid-grid", "1 56 30 12 15 1852.0 1022.0", mapfile::CellOffset(500, 0), 499},
-        {"cut mid-row", "1 56 30 12 15 1852.0 1022.0", mapfile::CellOffset(500, 200), 499},
+        {"header only", 31, "none"},
+        {"cut at 99", 99, "none"},
+        {"cut at 100", 100, "none"},
+        {"cut at 800", 800, "none"},
+        {"cut at 999", 999, "none"},
+        {"cut at 1000", 1000, "none"},
+        {"cut above the view", mapfile::CellOffset(250, 600), "250"},
+        {"cut mid-grid", mapfile::CellOffset(500, 0), "500"},
+        {"cut mid-row", mapfile::CellOffset(500, 700), "500"},
+        {"one row short", mapfile::CellOffset(1199, 0), "1199"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MakeForm();
-        messages.clear();
         mapfile::MapBuilder b = Uniform(c.length);
-        b.header = c.header;
         b.airports = kProbeLine; // no end line: the reader runs on to the end of the file
         const std::string path = WriteMap(b, std::string(c.name) + ".vyl");
-        ASSERT_TRUE(OpenAndDraw(path));
+        ClearLogs();
+        ASSERT_TRUE(form->OpenMapFile(path));
+        EXPECT_EQ(draws, 1);
+        QCoreApplication::processEvents();
         EXPECT_EQ(form->ViewState.MapFileName, path);
         EXPECT_TRUE(exceptions.empty());
-        // One box says how much of the grid the file holds.
         ASSERT_EQ(messages.size(), 1u);
-        const std::string text = messages[0].toStdString();
-        EXPECT_NE(text.find('"' + path + "\" holds only part of a map: " +
-                            (c.lastDrawnRow < 0 ? std::string("none")
-                                                : std::to_string(c.lastDrawnRow + 1)) +
-                            " of its 1200 grid rows"),
-                  std::string::npos)
-            << text;
-        // Cells the file holds are drawn, the rest of the map area stays background.
-        if (c.lastDrawnRow >= 0) {
-            EXPECT_TRUE(PixelIs(form->Canvas(), 20, ScreenY(c.lastDrawnRow), kCellColour));
+        EXPECT_EQ(messages[0],
+                  QString("\"%1\" holds only part of a map: %2 of its 1200 grid rows (the file has "
+                          "%3 bytes, a whole map 1441000). The cells past its end show as no data.")
+                      .arg(QString::fromStdString(path), c.rows)
+                      .arg(c.length));
+
+        const bool listHeld = c.length >= mapfile::kAirportListOffset + 8;
+        form->CheckBox2->setChecked(true);
+        form->DrawMap();
+        // Every cell of the view (rows 400 to 799, columns 300 to 899) in its colour when the
+        // file holds it, background past the end; the airport's mark aside.
+        int wrong = 0;
+        QPoint first;
+        for (int y = 10; y < 410; ++y)
+            for (int x = 10; x < 610; ++x) {
+                if (listHeld && std::abs(x - kProbeX) <= 8 && std::abs(y - kProbeY) <= 8) continue;
+                const bool held = mapfile::CellOffset(400 + y - 10, 300 + x - 10) < c.length;
+                if (!PixelIs(form->Canvas(), x, y, held ? kCellColour : kWhite) && wrong++ == 0)
+                    first = {x, y};
+            }
+        EXPECT_EQ(wrong, 0) << "first at " << first.x() << "," << first.y();
+        if (mapfile::CellOffset(799, 899) >= c.length) {
+            EXPECT_TRUE(form->CellTipAt({609, 409}).startsWith("No data"));
         }
-        const int firstBlank = c.lastDrawnRow >= 0 ? c.lastDrawnRow + 1 : 400;
-        EXPECT_TRUE(PixelIs(form->Canvas(), 20, ScreenY(firstBlank), kWhite));
-        // The airport list reaches the probe airport whenever the file holds its line.
-        if (c.length >= mapfile::kAirportListOffset + 8) {
+        if (listHeld) {
             EXPECT_TRUE(PixelIs(form->Canvas(), kProbeX, kProbeY, kBlack));
         }
-    }
-}
-
-TEST_F(HostileFiles, FilesTooShortForAHeaderAreNoMaps) {
-    for (const std::string& bytes :
-         {std::string(), std::string("1"), std::string("1 56 30 12 15")}) {
-        SCOPED_TRACE(bytes);
-        MakeForm();
-        messages.clear();
-        const std::string path = dir.file("short.vyl");
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-        EXPECT_FALSE(OpenAndDraw(path));
-        ExpectRefused(path, "is not a map", "");
     }
 }
 
@@ -290,12 +315,17 @@ TEST_F(HostileFiles, HeaderValuesWithoutAPlaceOnEarthAreReportedAndDrawnSafely) 
         if (c.reported && !messages.empty()) {
             EXPECT_TRUE(messages[0].contains(QString::fromStdString(path)));
         }
-        // Every overlay at every zoom: the scale drives the lines of latitude and longitude.
+        // Every overlay at every zoom: the scale drives the lines of latitude and longitude;
+        // whatever they draw, the map's cells still fill most of the map area.
         for (int axis = 1; axis <= 2; ++axis) {
             form->RadioGroup3->setItemIndex(axis);
             for (int zoom = 1; zoom <= 4; ++zoom) {
                 form->DrawMap();
-                EXPECT_TRUE(PixelIs(form->Canvas(), 8, 8, kBlack)) << "axis " << axis;
+                int cells = 0;
+                for (int y = 10; y < 410; y += 3)
+                    for (int x = 10; x < 610; x += 3)
+                        cells += PixelIs(form->Canvas(), x, y, kCellColour) ? 1 : 0;
+                EXPECT_GT(cells, 200 * 133 * 3 / 4) << "axis " << axis << ", zoom " << zoom;
                 form->UpDown1->press(platform::btNext);
             }
             for (int zoom = 4; zoom > 1; --zoom)
@@ -330,15 +360,23 @@ TEST_F(HostileFiles, MapChangedWhileShown) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(messages.empty());
 
-    // Deleted: the map area is cleared and the loss said once, naming the file.
-    std::filesystem::remove(path);
-    form->FormPaint();
-    form->FormPaint();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].contains(QString::fromStdString(path)));
-    EXPECT_TRUE(messages[0].contains("No such file or directory"));
-    EXPECT_TRUE(PixelIs(form->Canvas(), 20, ScreenY(700), kWhite));
+    // Deleted: the map area is cleared inside its frame and the loss said once, naming the
+    // file; once the file is back its map is drawn, and a later loss is said again.
+    for (int loss = 1; loss <= 2; ++loss) {
+        SCOPED_TRACE("loss " + std::to_string(loss));
+        std::filesystem::remove(path);
+        form->FormPaint();
+        form->FormPaint();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(messages.size(), static_cast<std::size_t>(loss));
+        EXPECT_TRUE(messages.back().contains(QString::fromStdString(path)));
+        EXPECT_TRUE(messages.back().contains("No such file or directory"));
+        EXPECT_TRUE(PixelIs(form->Canvas(), 20, ScreenY(700), kWhite));
+        EXPECT_TRUE(PixelIs(form->Canvas(), 8, 8, kBlack));
+        ASSERT_TRUE(Uniform().write(path));
+        form->FormPaint();
+        EXPECT_TRUE(PixelIs(form->Canvas(), 20, ScreenY(700), kCellColour));
+    }
     EXPECT_TRUE(exceptions.empty());
 }
 

@@ -300,6 +300,86 @@ TEST_F(RoundTrip, ThermalsListedAreTheClimbsFlown) {
     EXPECT_LE(found.size(), flown.size() + flown.size() / 10);
 }
 
+// The air is the glider's climb plus its sink, so a polar with half a metre per second more
+// sink at every speed puts every sample at least that much higher, and more where the glider
+// banked (the sink grows in a turn): every observed cell one class stronger, some two, none
+// weaker, and the time behind each cell the same. A builder that ignored --polar would leave
+// the map as it was.
+TEST_F(RoundTrip, APolarWithMoreSinkShowsStrongerAir) {
+    ASSERT_EQ(buildStatus_, 0) << Slurp(Dir() / "build.log");
+    const fs::path sinking = Dir() / "sinking.vyl";
+    ASSERT_EQ(RunCommand(std::string(VYL_BUILD) + " " + (Dir() / "flights").string() +
+                             " --origin " + std::to_string(Sky().centreLat()) + "," +
+                             std::to_string(Sky().centreLon()) +
+                             " --polar 80,1.13,120,1.5,160,2.3 --quiet -o " + sinking.string(),
+                         (Dir() / "sinking.log").string()),
+              0)
+        << Slurp(Dir() / "sinking.log");
+    const std::string usual = Slurp(Dir() / "sim.vyl"), more = Slurp(sinking);
+    ASSERT_EQ(more.size(), usual.size());
+    int shifts[5] = {}, otherShift = 0, otherTime = 0;
+    for (int r = 0; r < mapfile::kGridSize; ++r)
+        for (int c = 0; c < mapfile::kGridSize; ++c) {
+            const auto at = static_cast<std::size_t>(mapfile::CellOffset(r, c));
+            const int a = static_cast<unsigned char>(usual[at]);
+            const int b = static_cast<unsigned char>(more[at]);
+            otherTime += (a & 15) != (b & 15);
+            // Unobserved, or at a class that holds all air below or above it.
+            if (!(a & 15) || (a >> 4) == 0 || (a >> 4) > 12) continue;
+            const int shift = (b >> 4) - (a >> 4);
+            if (shift >= 0 && shift < 5)
+                ++shifts[shift];
+            else
+                ++otherShift;
+        }
+    const int cells = shifts[0] + shifts[1] + shifts[2] + shifts[3] + shifts[4] + otherShift;
+    std::printf("cells: %d; one class stronger: %d, two: %d, three: %d, none: %d, other: %d\n",
+                cells, shifts[1], shifts[2], shifts[3], shifts[0], shifts[4] + otherShift);
+    EXPECT_EQ(otherTime, 0) << "the polar changed where or how long the gliders flew";
+    ASSERT_GT(cells, 2000);
+    EXPECT_EQ(shifts[0] + otherShift, 0) << "cells not stronger with more sink";
+    EXPECT_GE(shifts[1] + shifts[2], static_cast<int>(0.99 * cells));
+    EXPECT_GT(shifts[1], cells / 2) << "most cells are glides: exactly the added sink";
+    EXPECT_GT(shifts[2], 0) << "circling adds more";
+}
+
+// A log with broken lines still gives its flight (the map is written); the summary names the
+// log and its lines.
+TEST_F(RoundTrip, TheSummaryNamesALogsProblemsByLine) {
+    ASSERT_EQ(sampleStatus_, 0);
+    std::istringstream in(Slurp(Dir() / "flights" / "flight-001.igc"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    // The 100th and 200th fixes: one cut short, one at a time that no day has.
+    std::vector<int> fixes;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i][0] == 'B') fixes.push_back(static_cast<int>(i));
+    ASSERT_GT(fixes.size(), 200u);
+    const int shortLine = fixes[99] + 1, timeLine = fixes[199] + 1; // counted from 1
+    lines[fixes[99]] = lines[fixes[99]].substr(0, 20) + "\r";
+    lines[fixes[199]].replace(1, 2, "25");
+    const fs::path folder = Dir() / "broken";
+    fs::create_directories(folder);
+    {
+        std::ofstream out(folder / "flight-001.igc", std::ios::binary);
+        for (const std::string& line : lines)
+            out << line << '\n';
+    }
+    const fs::path log = Dir() / "broken.log";
+    ASSERT_EQ(RunCommand(std::string(VYL_BUILD) + " " + folder.string() + " --quiet -o " +
+                             (Dir() / "broken.vyl").string(),
+                         log.string()),
+              0)
+        << Slurp(log);
+    const std::string summary = Slurp(log);
+    const std::string expected = "  " + (folder / "flight-001.igc").string() +
+                                 ": 2 problems: line " + std::to_string(shortLine) +
+                                 " B record too short (35 characters needed); line " +
+                                 std::to_string(timeLine) + " B record: the time is out of range";
+    EXPECT_NE(summary.find(expected), std::string::npos) << summary;
+}
+
 // A folder that cannot be made: the message names the file and the reason.
 TEST(VylSample, CannotWriteNamesTheFileAndTheReason) {
     testsupport::TempDir dir;
