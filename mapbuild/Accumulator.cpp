@@ -70,40 +70,86 @@ std::uint8_t CellByte(const CellSum& s) {
 }
 
 Accumulator::Accumulator(bool keepCells)
-    : keepCells_(keepCells), rows_(static_cast<std::size_t>(mapfile::kGridSize)) {}
+    : keepCells_(keepCells),
+      tiles_(static_cast<std::size_t>(kTilesPerSide) * static_cast<std::size_t>(kTilesPerSide)) {}
 
-const CellSum& Accumulator::cell(int index) const {
-    static const CellSum kEmpty;
-    const auto& row = rows_[static_cast<std::size_t>(index / mapfile::kGridSize)];
-    return row ? (*row)[static_cast<std::size_t>(index % mapfile::kGridSize)] : kEmpty;
+namespace {
+
+// The tile of a cell, and the cell's place in it.
+std::size_t TileOf(int index) {
+    const int row = index / mapfile::kGridSize, col = index % mapfile::kGridSize;
+    return static_cast<std::size_t>((row / Accumulator::kTileSize) * Accumulator::kTilesPerSide +
+                                    col / Accumulator::kTileSize);
 }
 
-CellSum& Accumulator::at(int index) {
-    auto& row = rows_[static_cast<std::size_t>(index / mapfile::kGridSize)];
-    if (!row) row = std::make_unique<Row>();
-    return (*row)[static_cast<std::size_t>(index % mapfile::kGridSize)];
+std::size_t InTile(int index) {
+    const int row = index / mapfile::kGridSize, col = index % mapfile::kGridSize;
+    return static_cast<std::size_t>((row % Accumulator::kTileSize) * Accumulator::kTileSize +
+                                    col % Accumulator::kTileSize);
+}
+
+} // namespace
+
+Accumulator::Sum* Accumulator::find(int index) const {
+    const auto& tile = tiles_[TileOf(index)];
+    return tile ? &(*tile)[InTile(index)] : nullptr;
+}
+
+Accumulator::Sum& Accumulator::at(int index) {
+    auto& tile = tiles_[TileOf(index)];
+    if (!tile) tile = std::make_unique<Tile>();
+    return (*tile)[InTile(index)];
+}
+
+CellSum Accumulator::cell(int index) const {
+    if (index < 0 || index >= kCellCount) return {};
+    const Sum* s = find(index);
+    return s ? CellSum{s->ms, s->vzMs, s->flights} : CellSum{};
 }
 
 void Accumulator::addCells(const std::vector<CellContribution>& cells, int sign) {
+    // One call is one flight: its number marks the cells that have counted it.
+    ++added_;
     for (const CellContribution& c : cells) {
         if (c.cell < 0 || c.cell >= kCellCount) continue;
-        CellSum& s = at(c.cell);
+        Sum& s = at(c.cell);
         s.ms += sign * c.ms;
         s.vzMs += sign * c.vzMs;
-        s.flights += sign;
+        if (s.lastFlight != added_) {
+            s.lastFlight = added_;
+            s.flights += sign;
+        }
     }
 }
 
-bool Accumulator::add(FlightCells flight) {
+bool Accumulator::add(FlightCells&& flight) {
     if (contains(flight.fingerprint)) return false;
-    Normalise(flight.cells);
+    // Only cells that are kept need their order: the sums do not depend on it.
+    if (keepCells_) Normalise(flight.cells);
     addCells(flight.cells, +1);
     flights_[flight.fingerprint] = {flight.takeoff, flight.landing, flight.thermals};
     if (keepCells_) cells_[flight.fingerprint] = std::move(flight.cells);
     return true;
 }
 
+bool Accumulator::add(const FlightCells& flight) {
+    if (keepCells_) return add(FlightCells(flight));
+    if (contains(flight.fingerprint)) return false;
+    addCells(flight.cells, +1);
+    flights_[flight.fingerprint] = {flight.takeoff, flight.landing, flight.thermals};
+    return true;
+}
+
 void Accumulator::merge(const Accumulator& other) {
+    mergeFrom(nullptr, other);
+}
+
+void Accumulator::merge(Accumulator&& other) {
+    mergeFrom(&other, other);
+}
+
+void Accumulator::mergeFrom(Accumulator* owner, const Accumulator& other) {
+    if (&other == this) return; // every flight of it is in already
     // Flights already in are taken out of other's sums again before they are added.
     std::vector<const std::vector<CellContribution>*> twice;
     for (const auto& [fp, meta] : other.flights_) {
@@ -117,11 +163,17 @@ void Accumulator::merge(const Accumulator& other) {
         else
             throw std::invalid_argument("a flight in both accumulators has no cells kept");
     }
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
-        if (!other.rows_[r]) continue;
-        if (!rows_[r]) rows_[r] = std::make_unique<Row>();
-        Row& mine = *rows_[r];
-        const Row& theirs = *other.rows_[r];
+    for (std::size_t t = 0; t < tiles_.size(); ++t) {
+        if (!other.tiles_[t]) continue;
+        if (!tiles_[t] && owner) {
+            tiles_[t] = std::move(owner->tiles_[t]);
+            for (Sum& s : *tiles_[t])
+                s.lastFlight = 0;
+            continue;
+        }
+        if (!tiles_[t]) tiles_[t] = std::make_unique<Tile>();
+        Tile& mine = *tiles_[t];
+        const Tile& theirs = *other.tiles_[t];
         for (std::size_t c = 0; c < mine.size(); ++c) {
             mine[c].ms += theirs[c].ms;
             mine[c].vzMs += theirs[c].vzMs;
@@ -134,24 +186,44 @@ void Accumulator::merge(const Accumulator& other) {
         if (!flights_.emplace(fp, meta).second) continue;
         if (!keepCells_) continue;
         auto theirs = other.cells_.find(fp);
-        if (theirs != other.cells_.end()) cells_[fp] = theirs->second;
+        if (theirs == other.cells_.end()) continue;
+        if (owner)
+            cells_[fp] = std::move(owner->cells_.find(fp)->second);
+        else
+            cells_[fp] = theirs->second;
     }
+    if (owner) *owner = Accumulator(owner->keepCells_);
 }
 
 std::int64_t Accumulator::observedCells() const {
     std::int64_t n = 0;
-    for (const auto& row : rows_)
-        if (row)
-            n += std::count_if(row->begin(), row->end(), [](const CellSum& s) { return s.ms > 0; });
+    for (const auto& tile : tiles_)
+        if (tile)
+            n += std::count_if(tile->begin(), tile->end(), [](const Sum& s) { return s.ms > 0; });
     return n;
+}
+
+void Accumulator::writeGridRows(int firstRow, int rows, std::uint8_t* out) const {
+    const int endRow = std::min(firstRow + rows, static_cast<int>(mapfile::kGridSize));
+    for (int tr = std::max(firstRow, 0) / kTileSize; tr * kTileSize < endRow; ++tr)
+        for (int tc = 0; tc < kTilesPerSide; ++tc) {
+            const auto& tile = tiles_[static_cast<std::size_t>(tr * kTilesPerSide + tc)];
+            if (!tile) continue;
+            for (int r = std::max(tr * kTileSize, firstRow);
+                 r < std::min((tr + 1) * kTileSize, endRow); ++r)
+                for (int c = 0; c < kTileSize; ++c) {
+                    const Sum& s =
+                        (*tile)[static_cast<std::size_t>((r % kTileSize) * kTileSize + c)];
+                    out[static_cast<std::size_t>((r - firstRow) * mapfile::kGridSize +
+                                                 tc * kTileSize + c)] =
+                        CellByte({s.ms, s.vzMs, s.flights});
+                }
+        }
 }
 
 std::vector<std::uint8_t> Accumulator::gridBytes() const {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(kCellCount), 0);
-    for (std::size_t r = 0; r < rows_.size(); ++r)
-        if (rows_[r])
-            for (std::size_t c = 0; c < rows_[r]->size(); ++c)
-                out[r * rows_[r]->size() + c] = CellByte((*rows_[r])[c]);
+    writeGridRows(0, mapfile::kGridSize, out.data());
     return out;
 }
 

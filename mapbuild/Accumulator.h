@@ -72,11 +72,15 @@ public:
     explicit Accumulator(bool keepCells = false);
 
     // Adds a flight unless one with its fingerprint is already in. Returns whether it was
-    // added.
-    bool add(FlightCells flight);
+    // added. Its cells may come in any order and name a cell more than once; they are copied
+    // only when kept.
+    bool add(FlightCells&& flight);
+    bool add(const FlightCells& flight);
     // Adds everything of other that is not already in; flights in both count once. A flight
-    // in both must have its cells kept in at least one of the two.
+    // in both must have its cells kept in at least one of the two. The second form may take
+    // other's cells and tiles instead of copying them.
     void merge(const Accumulator& other);
+    void merge(Accumulator&& other);
 
     bool contains(std::uint64_t fingerprint) const { return flights_.count(fingerprint) != 0; }
     const std::map<std::uint64_t, FlightMeta>& flights() const { return flights_; }
@@ -86,18 +90,40 @@ public:
     }
     bool keepsCells() const { return keepCells_; }
 
-    const CellSum& cell(int index) const;
+    CellSum cell(int index) const;
     std::int64_t observedCells() const;
     // The 1200 x 1200 grid bytes, row by row.
     std::vector<std::uint8_t> gridBytes() const;
+    // The grid bytes of rows [firstRow, firstRow + rows) into out, which holds rows x 1200
+    // bytes, all zero: only observed cells are written.
+    void writeGridRows(int firstRow, int rows, std::uint8_t* out) const;
+
+    // Tiles of kTileSize x kTileSize cells are made when a flight first touches them, so that
+    // a map of a few flights stays small and nothing walks the cells no flight saw.
+    static constexpr int kTileSize = 16;
+    static constexpr int kTilesPerSide = mapfile::kGridSize / kTileSize;
+    static_assert(kTilesPerSide * kTileSize == mapfile::kGridSize);
 
 private:
+    struct Sum {
+        std::int64_t ms = 0;
+        std::int64_t vzMs = 0;
+        std::int32_t flights = 0;
+        // The last flight added here (its number in this accumulator), so that a flight's
+        // samples count it once in each cell they fall in without being sorted first.
+        std::uint32_t lastFlight = 0;
+    };
+    using Tile = std::array<Sum, kTileSize * kTileSize>;
+
     void addCells(const std::vector<CellContribution>& cells, int sign);
-    CellSum& at(int index);
-    // Rows are allocated when first observed: a map from a few flights stays small.
-    using Row = std::array<CellSum, mapfile::kGridSize>;
+    Sum* find(int index) const;
+    Sum& at(int index);
+    // owner: other itself, whose tiles and cells may be taken; null to copy them.
+    void mergeFrom(Accumulator* owner, const Accumulator& other);
+
     bool keepCells_;
-    std::vector<std::unique_ptr<Row>> rows_;
+    std::uint32_t added_ = 0; // flights added, numbering them for Sum::lastFlight
+    std::vector<std::unique_ptr<Tile>> tiles_;
     std::map<std::uint64_t, FlightMeta> flights_;
     std::map<std::uint64_t, std::vector<CellContribution>> cells_;
 };

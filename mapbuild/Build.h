@@ -1,8 +1,9 @@
 #pragma once
-// Building a map from flight logs: every log analysed on its own (one log in memory per
-// thread), each flight's samples added into the 250 m cells, flights counted once by their
-// fingerprint, the threads' accumulators combined by the accumulator's one merge. Standard
-// C++ only.
+// Building a map from flight logs: every log read and analysed once, on its own (one log in
+// memory per thread), each flight's samples added into the 250 m cells, flights counted once by
+// their fingerprint, the threads' accumulators combined by the accumulator's one merge. Without
+// a centre given, the flights' samples wait in memory until every log is read and the square
+// is chosen. Standard C++ and POSIX (reading the logs, room for the samples).
 
 #include "flightlog/Flight.h"
 #include "flightlog/Polar.h"
@@ -39,6 +40,12 @@ struct BuildOptions {
     std::optional<flightlog::Polar> polar;
     unsigned jobs = 1;
     bool keepCells = false; // for writing a partial
+    // Without a centre: the most memory the flights' samples may take while the map's square
+    // is found. Logs beyond it are read and analysed a second time instead.
+    std::size_t keptSampleBytes = std::size_t{512} << 20;
+    // Fill BuildResult::thermals; without it only their count is kept, so that memory does not
+    // grow with the logs.
+    bool listThermals = true;
     // Fraction of the work done, 0 to 1, called now and then from the calling thread.
     std::function<void(double)> progress;
 };
@@ -75,6 +82,7 @@ struct BuildResult {
     Accumulator acc;
     std::vector<LogReport> logs;
     std::vector<ThermalRow> thermals; // of the flights counted, each flight once, in log order
+    std::int64_t thermalCount = 0;    // those thermals, also when they are not listed
     std::int64_t fixes = 0;
     std::int64_t flightsFound = 0;
     std::int64_t duplicates = 0;     // flights met again (same fingerprint)

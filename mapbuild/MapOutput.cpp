@@ -111,10 +111,13 @@ std::string MakeInfoText(std::int64_t flights, std::int64_t firstTakeoff, std::i
     return text;
 }
 
-std::vector<std::uint8_t> AssembleMap(const std::string& header, const std::string& airports,
-                                      const std::string& info,
-                                      const std::vector<std::uint8_t>& grid) {
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(mapfile::kCompleteFileSize), 0);
+namespace {
+
+// The file's bytes before its grid, and the grid when given; zero where nothing is written.
+std::vector<std::uint8_t> Assemble(const std::string& header, const std::string& airports,
+                                   const std::string& info, const std::vector<std::uint8_t>* grid) {
+    std::vector<std::uint8_t> out(
+        static_cast<std::size_t>(grid ? mapfile::kCompleteFileSize : mapfile::kGridOffset), 0);
     auto place = [&](std::int64_t offset, std::int64_t room, const std::string& s) {
         const std::size_t n = std::min(s.size(), static_cast<std::size_t>(room));
         std::memcpy(out.data() + offset, s.data(), n);
@@ -123,41 +126,92 @@ std::vector<std::uint8_t> AssembleMap(const std::string& header, const std::stri
     place(mapfile::kAirportListOffset, mapfile::kInfoOffset - mapfile::kAirportListOffset,
           airports);
     place(mapfile::kInfoOffset, mapfile::kInfoLength, info);
-    std::memcpy(out.data() + mapfile::kGridOffset, grid.data(),
-                std::min(grid.size(), out.size() - mapfile::kGridOffset));
+    if (grid)
+        std::memcpy(out.data() + mapfile::kGridOffset, grid->data(),
+                    std::min(grid->size(), out.size() - mapfile::kGridOffset));
     return out;
+}
+
+// A file written under a temporary name beside its path and renamed over it once complete.
+class AtomicFile {
+public:
+    explicit AtomicFile(const std::string& path) : path_(path), temp_(path + ".tmp-XXXXXX") {
+        fd_ = mkstemp(temp_.data());
+        if (fd_ < 0) failure_ = errno;
+        created_ = fd_ >= 0;
+    }
+    ~AtomicFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (created_ && !committed_) std::remove(temp_.c_str());
+    }
+    void write(const void* data, std::size_t size) {
+        const auto* p = static_cast<const char*>(data);
+        while (size > 0 && failure_ == 0) {
+            const ssize_t n = ::write(fd_, p, size);
+            if (n < 0) {
+                if (errno != EINTR) failure_ = errno;
+                continue;
+            }
+            p += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+    bool commit(std::string& error) {
+        if (!created_) {
+            error =
+                path_ + ": cannot create a temporary file beside it: " + std::strerror(failure_);
+            return false;
+        }
+        if (failure_ == 0 && ::fchmod(fd_, 0644) != 0) failure_ = errno;
+        if (::close(fd_) != 0 && failure_ == 0) failure_ = errno;
+        fd_ = -1;
+        if (failure_ == 0 && std::rename(temp_.c_str(), path_.c_str()) != 0) failure_ = errno;
+        if (failure_ != 0) {
+            error = path_ + ": cannot write: " + std::strerror(failure_);
+            return false;
+        }
+        committed_ = true;
+        return true;
+    }
+
+private:
+    std::string path_, temp_;
+    int fd_ = -1;
+    int failure_ = 0;
+    bool created_ = false, committed_ = false;
+};
+
+} // namespace
+
+std::vector<std::uint8_t> AssembleMap(const std::string& header, const std::string& airports,
+                                      const std::string& info,
+                                      const std::vector<std::uint8_t>& grid) {
+    return Assemble(header, airports, info, &grid);
 }
 
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
                          std::string& error) {
-    std::string temp = path + ".tmp-XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        error = path + ": cannot create a temporary file beside it: " + std::strerror(errno);
-        return false;
+    AtomicFile file(path);
+    file.write(data, size);
+    return file.commit(error);
+}
+
+bool WriteMapAtomically(const std::string& path, const std::string& header,
+                        const std::string& airports, const std::string& info,
+                        const Accumulator& acc, std::string& error) {
+    static_assert(mapfile::kCompleteFileSize - mapfile::kGridOffset == kCellCount);
+    AtomicFile file(path);
+    const std::vector<std::uint8_t> start = Assemble(header, airports, info, nullptr);
+    file.write(start.data(), start.size());
+    constexpr int kBand = Accumulator::kTileSize;
+    static_assert(mapfile::kGridSize % kBand == 0);
+    std::vector<std::uint8_t> band(static_cast<std::size_t>(kBand * mapfile::kGridSize));
+    for (int row = 0; row < mapfile::kGridSize; row += kBand) {
+        std::fill(band.begin(), band.end(), std::uint8_t{0});
+        acc.writeGridRows(row, kBand, band.data());
+        file.write(band.data(), band.size());
     }
-    const auto* p = static_cast<const char*>(data);
-    std::size_t left = size;
-    int failure = 0;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failure = errno;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (failure == 0 && ::fchmod(fd, 0644) != 0) failure = errno;
-    if (::close(fd) != 0 && failure == 0) failure = errno;
-    if (failure == 0 && std::rename(temp.c_str(), path.c_str()) != 0) failure = errno;
-    if (failure != 0) {
-        std::remove(temp.c_str());
-        error = path + ": cannot write: " + std::strerror(failure);
-        return false;
-    }
-    return true;
+    return file.commit(error);
 }
 
 } // namespace mapbuild

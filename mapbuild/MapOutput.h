@@ -3,6 +3,7 @@
 // assembled file, and writing a file so that an existing one is never left half-written.
 // Standard C++ only.
 
+#include "mapbuild/Accumulator.h"
 #include "mapbuild/Cup.h"
 #include "mapbuild/Placement.h"
 
@@ -45,5 +46,12 @@ std::vector<std::uint8_t> AssembleMap(const std::string& header, const std::stri
 // the file and the reason.
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
                          std::string& error);
+
+// The file AssembleMap gives for the accumulator's grid, written as WriteFileAtomically
+// writes, a band of rows at a time: the whole map is never held in memory, and only the
+// accumulator's observed cells are looked at.
+bool WriteMapAtomically(const std::string& path, const std::string& header,
+                        const std::string& airports, const std::string& info,
+                        const Accumulator& acc, std::string& error);
 
 } // namespace mapbuild

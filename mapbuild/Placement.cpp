@@ -145,9 +145,31 @@ std::optional<Placement> ParsePlacement(const std::string& headerText) {
 }
 
 bool CellOf(const mapfile::TMapHeader& h, double lat, double lon, int& row, int& col) {
-    if (!mapfile::IsGeoreferenced(h)) return false;
-    const double r = std::round(mapfile::LatitudeRow(h, lat));
-    const double c = std::round(mapfile::LongitudeCol(h, lon));
+    return CellFinder(h).find(lat, lon, row, col);
+}
+
+CellFinder::CellFinder(const mapfile::TMapHeader& h)
+    : georeferenced_(mapfile::IsGeoreferenced(h)), originLat_(mapfile::OriginLatDegrees(h)),
+      originLon_(mapfile::OriginLonDegrees(h)), rowStep_(mapfile::RowStepDegrees(h)),
+      colStep_(mapfile::ColStepDegrees(h)) {}
+
+namespace {
+
+// std::round (halves away from zero) without the library call for the grid's own range,
+// where the integer part and the fraction are exact.
+double Nearest(double x) {
+    if (!(x >= 0.0 && x < 1e9)) return std::round(x);
+    const double whole = static_cast<double>(static_cast<std::int64_t>(x));
+    return x - whole >= 0.5 ? whole + 1.0 : whole;
+}
+
+} // namespace
+
+bool CellFinder::find(double lat, double lon, int& row, int& col) const {
+    if (!georeferenced_) return false;
+    // mapfile::LatitudeRow and LongitudeCol, term for term.
+    const double r = Nearest((originLat_ - lat) / rowStep_);
+    const double c = Nearest((lon - originLon_) / colStep_);
     if (!(r >= 0.0 && r <= kLastCell && c >= 0.0 && c <= kLastCell)) return false;
     row = static_cast<int>(r);
     col = static_cast<int>(c);
@@ -156,9 +178,15 @@ bool CellOf(const mapfile::TMapHeader& h, double lat, double lon, int& row, int&
 
 void CoarseHistogram::add(double lat, double lon, std::int64_t ms) {
     if (!(lat >= 0.0 && lat <= 90.0 && lon >= 0.0 && lon <= 180.0) || ms <= 0) return;
-    const auto latBin = static_cast<std::int64_t>(std::floor(lat * kBinsPerDegree));
-    const auto lonBin = static_cast<std::int64_t>(std::floor(lon * kBinsPerDegree));
-    bins_[Key(latBin, lonBin)] += ms;
+    // Both are at least 0: truncating is flooring.
+    const auto latBin = static_cast<std::int64_t>(lat * kBinsPerDegree);
+    const auto lonBin = static_cast<std::int64_t>(lon * kBinsPerDegree);
+    const std::int64_t key = Key(latBin, lonBin);
+    if (key != lastKey_ || !last_) {
+        lastKey_ = key;
+        last_ = &bins_[key]; // stays valid: the map's elements never move
+    }
+    *last_ += ms;
 }
 
 void CoarseHistogram::merge(const CoarseHistogram& other) {

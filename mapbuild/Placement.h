@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace mapbuild {
 
@@ -40,10 +41,33 @@ std::optional<Placement> ParsePlacement(const std::string& headerText);
 // grid.
 bool CellOf(const mapfile::TMapHeader& h, double lat, double lon, int& row, int& col);
 
+// CellOf for many positions on one header: the origin and steps are worked out once, with the
+// same arithmetic, so every position lands in the same cell as CellOf puts it.
+class CellFinder {
+public:
+    explicit CellFinder(const mapfile::TMapHeader& h);
+    bool find(double lat, double lon, int& row, int& col) const;
+
+private:
+    bool georeferenced_;
+    double originLat_, originLon_, rowStep_, colStep_;
+};
+
 // Observed milliseconds in coarse bins of 1/20 degree, to choose the square before the map's
 // cells are known. Integer sums: any grouping of adds and merges gives the same histogram.
 class CoarseHistogram {
 public:
+    CoarseHistogram() = default;
+    // Copies and moves forget the bin added to last, which belongs to the other histogram.
+    CoarseHistogram(const CoarseHistogram& other) : bins_(other.bins_) {}
+    CoarseHistogram(CoarseHistogram&& other) noexcept : bins_(std::move(other.bins_)) {
+        other.last_ = nullptr;
+    }
+    CoarseHistogram& operator=(CoarseHistogram other) noexcept {
+        bins_.swap(other.bins_);
+        last_ = nullptr;
+        return *this;
+    }
     void add(double lat, double lon, std::int64_t ms);
     void merge(const CoarseHistogram& other);
     bool empty() const { return bins_.empty(); }
@@ -53,6 +77,9 @@ public:
 
 private:
     std::unordered_map<std::int64_t, std::int64_t> bins_;
+    // The bin added to last: a track's samples mostly fall in the bin of the one before.
+    std::int64_t lastKey_ = -1;
+    std::int64_t* last_ = nullptr;
 };
 
 } // namespace mapbuild

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -306,10 +307,10 @@ int WriteMap(const std::string& path, const mapbuild::Placement& placement,
     }
     const auto info =
         mapbuild::MakeInfoText(static_cast<std::int64_t>(acc.flights().size()), first, last, polar);
-    const auto bytes = mapbuild::AssembleMap(mapbuild::HeaderText(placement, flag), airports, info,
-                                             acc.gridBytes());
     std::string error;
-    if (!mapbuild::WriteFileAtomically(path, bytes.data(), bytes.size(), error)) Fail(error);
+    if (!mapbuild::WriteMapAtomically(path, mapbuild::HeaderText(placement, flag), airports, info,
+                                      acc, error))
+        Fail(error);
     std::printf("  map written: %s (north-west corner %s; %s)\n", path.c_str(),
                 Position(placement.header).c_str(), info.c_str());
     return 0;
@@ -380,6 +381,7 @@ int Build(const Options& o, const std::optional<mapbuild::CupFile>& cup) {
     b.polar = o.polar;
     b.jobs = o.jobs;
     b.keepCells = !o.partial.empty();
+    b.listThermals = !o.thermals.empty();
     ProgressBar bar(!o.quiet);
     b.progress = [&](double f) { bar.update(f); };
     const mapbuild::BuildResult r = mapbuild::BuildFromLogs(b);
@@ -410,7 +412,7 @@ int Build(const Options& o, const std::optional<mapbuild::CupFile>& cup) {
                     static_cast<double>(r.offMapMs) / 1000.0,
                     static_cast<long long>(r.partlyOffFlights));
     std::printf("  thermals: %lld\n  cells observed: %lld of %d\n",
-                static_cast<long long>(r.thermals.size()),
+                static_cast<long long>(r.thermalCount),
                 static_cast<long long>(r.acc.observedCells()), mapbuild::kCellCount);
     for (const std::string& note : mapbuild::PolarAndAnalysisNotes(r, b.polar, o.polarName))
         std::printf("  %s\n", note.c_str());
@@ -470,6 +472,10 @@ int Build(const Options& o, const std::optional<mapbuild::CupFile>& cup) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Memory freed by one log is kept for the next rather than handed back and faulted in
+    // again: the peak does not change, the time spent in page faults does.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
     const Options o = ParseArguments(argc, argv);
     std::optional<mapbuild::CupFile> cup;
     if (!o.airports.empty()) {

@@ -157,6 +157,96 @@ TEST(Accumulator, AFlightAddedTwiceCountsOnce) {
     EXPECT_EQ(differ, 0);
 }
 
+// Cells at the grid's corners and edges and on both sides of tile edges, each flight naming
+// some more than once: the sums, the bytes and the merges against a plain 1200 x 1200 count.
+TEST(Accumulator, CellsAnywhereOnTheGridAgainstAPlainCount) {
+    constexpr int kEdge = mapbuild::kCellCount - 1;
+    const std::vector<int> spots = {0,
+                                    1,
+                                    15,
+                                    16,
+                                    1199,
+                                    1200,
+                                    1200 * 15 + 15,
+                                    1200 * 16 + 16,
+                                    600 * 1200 + 600,
+                                    kEdge - 1200,
+                                    kEdge - 1,
+                                    kEdge};
+    std::mt19937_64 rng(11);
+    std::vector<FlightCells> flights;
+    for (int i = 0; i < 12; ++i) {
+        FlightCells f;
+        f.fingerprint = 1000 + static_cast<std::uint64_t>(i);
+        for (int k = 0; k < 40; ++k)
+            mapbuild::AddSample(f.cells, spots[rng() % spots.size()],
+                                0.5 + static_cast<double>(rng() % 300) / 10.0,
+                                static_cast<double>(rng() % 80) / 10.0 - 4.0);
+        flights.push_back(std::move(f));
+    }
+    std::vector<CellSum> plain(static_cast<std::size_t>(mapbuild::kCellCount));
+    for (const auto& f : flights) {
+        std::vector<bool> counted(plain.size());
+        for (const auto& c : f.cells) {
+            auto& s = plain[static_cast<std::size_t>(c.cell)];
+            s.ms += c.ms;
+            s.vzMs += c.vzMs;
+            if (!counted[static_cast<std::size_t>(c.cell)]) ++s.flights;
+            counted[static_cast<std::size_t>(c.cell)] = true;
+        }
+    }
+    std::vector<std::uint8_t> plainBytes(plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        plainBytes[i] = mapbuild::CellByte(plain[i]);
+
+    const auto check = [&](const Accumulator& acc, const char* how) {
+        EXPECT_EQ(acc.flights().size(), flights.size()) << how;
+        EXPECT_EQ(acc.observedCells(), static_cast<std::int64_t>(spots.size())) << how;
+        EXPECT_TRUE(acc.gridBytes() == plainBytes) << how;
+        for (int cell : spots) {
+            const CellSum s = acc.cell(cell);
+            const CellSum& p = plain[static_cast<std::size_t>(cell)];
+            EXPECT_TRUE(s.ms == p.ms && s.vzMs == p.vzMs && s.flights == p.flights)
+                << how << ", cell " << cell;
+        }
+    };
+    for (const bool keep : {false, true}) {
+        Accumulator whole(keep);
+        for (const auto& f : flights)
+            whole.add(f);
+        check(whole, keep ? "cells kept" : "cells not kept");
+    }
+    // Split three ways, one flight in two parts; merged by copy and by taking the parts over.
+    std::vector<Accumulator> parts;
+    for (int p = 0; p < 3; ++p)
+        parts.emplace_back(true);
+    for (std::size_t i = 0; i < flights.size(); ++i)
+        parts[i % 3].add(flights[i]);
+    parts[0].add(flights[1]);
+    Accumulator copied, taken;
+    for (const auto& p : parts)
+        copied.merge(p);
+    check(copied, "merged by copy");
+    for (auto& p : parts)
+        taken.merge(std::move(p));
+    check(taken, "merged by taking the parts");
+    // A flight added after a merge that took its tiles over counts once in each cell, like the
+    // flights it found there.
+    const auto one = [](std::uint64_t fp) {
+        FlightCells f;
+        f.fingerprint = fp;
+        mapbuild::AddSample(f.cells, 5, 1.0, 0.0);
+        mapbuild::AddSample(f.cells, 5, 1.0, 0.0);
+        return f;
+    };
+    Accumulator first, second;
+    first.add(one(1));
+    second.merge(std::move(first));
+    second.add(one(2));
+    EXPECT_EQ(second.cell(5).flights, 2);
+    EXPECT_EQ(second.cell(5).ms, 4000);
+}
+
 // A partial written field by field, as the format lays it out, so that a test can write what
 // the builder never would.
 struct RawFlight {

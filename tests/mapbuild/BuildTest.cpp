@@ -137,6 +137,61 @@ TEST(Build, WholeEqualsTheMergeOfPartialsOfAnySplit) {
     }
 }
 
+// Without a centre each log is read once and its samples kept until the square is found; logs
+// beyond the memory allowed for that are read again. Either way, and on any number of threads,
+// the build is the one with the square's centre given.
+TEST(Build, WithoutACentreTheSamplesKeptOrReadAgainPlaceAsTheCentreGiven) {
+    testsupport::TempDir dir;
+    const std::string copy = dir.file("copy.igc");
+    fs::copy_file(Log("flight_with_middle_landing.igc"), copy);
+    const std::vector<std::string> logs = {Log("napret.igc"), Log("flight_with_middle_landing.igc"),
+                                           Log("new_zealand.igc"), Log("new_date_format.igc"),
+                                           copy};
+    const auto build = [&](std::size_t budget, unsigned jobs, bool listThermals = true) {
+        mapbuild::BuildOptions o;
+        o.logs = logs;
+        o.jobs = jobs;
+        o.keptSampleBytes = budget;
+        o.listThermals = listThermals;
+        return mapbuild::BuildFromLogs(o);
+    };
+    const auto kept = build(std::size_t{1} << 30, 1);
+    ASSERT_TRUE(kept.placement) << kept.error;
+    const auto given = Build(logs, false, 1, kept.centre);
+    ASSERT_GE(given.acc.flights().size(), 2u);
+    ASSERT_GE(given.offMapFlights, 1);
+    ASSERT_GE(given.duplicates, 1);
+    const auto same = [&](const mapbuild::BuildResult& r, const std::string& how) {
+        EXPECT_EQ(r.centre, kept.centre) << how;
+        EXPECT_EQ(r.acc.flights(), given.acc.flights()) << how;
+        EXPECT_TRUE(r.acc.gridBytes() == given.acc.gridBytes()) << how;
+        EXPECT_EQ(r.fixes, given.fixes) << how;
+        EXPECT_EQ(r.flightsFound, given.flightsFound) << how;
+        EXPECT_EQ(r.skippedFlights, given.skippedFlights) << how;
+        EXPECT_EQ(r.offMapFlights, given.offMapFlights) << how;
+        EXPECT_EQ(r.offMapMs, given.offMapMs) << how;
+        EXPECT_EQ(r.duplicates, given.duplicates) << how;
+        EXPECT_EQ(r.thermalCount, static_cast<std::int64_t>(given.thermals.size())) << how;
+        for (std::size_t i = 0; i < logs.size(); ++i) {
+            EXPECT_EQ(r.logs[i].notes, given.logs[i].notes) << how << ", " << logs[i];
+            EXPECT_EQ(r.logs[i].bytes, given.logs[i].bytes) << how << ", " << logs[i];
+            EXPECT_EQ(r.logs[i].fixes, given.logs[i].fixes) << how << ", " << logs[i];
+        }
+    };
+    same(kept, "kept");
+    // Room for the samples of the short logs, not for those of the long one and its copy.
+    same(build(400'000, 1), "some kept, 1 thread");
+    same(build(0, 1), "all read again, 1 thread");
+    same(build(0, 2), "all read again, 2 threads");
+    same(build(std::size_t{1} << 30, 3), "kept, 3 threads");
+    // The thermals counted, each flight once, also when they are not listed.
+    ASSERT_GT(given.thermals.size(), 0u);
+    EXPECT_EQ(kept.thermals.size(), given.thermals.size());
+    const auto unlisted = build(std::size_t{1} << 30, 2, false);
+    same(unlisted, "thermals not listed");
+    EXPECT_TRUE(unlisted.thermals.empty());
+}
+
 TEST(Build, EachLogsGliderTypePicksItsPolarUnlessOneIsGiven) {
     testsupport::TempDir dir;
     const std::string ls8 = WithType(dir, "napret.igc", "LS8-18 neo");

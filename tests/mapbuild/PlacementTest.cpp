@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <random>
 #include <string>
@@ -55,6 +57,32 @@ TEST(Placement, AFixAtTheReadoutsPositionLandsInItsCell) {
     EXPECT_FALSE(CellOf(h, Dms(55, 0, 0), Dms(12, 14, 0), row, col)) << "west of column 0";
     EXPECT_FALSE(CellOf(h, Dms(52, 0, 0), Dms(13, 0, 0), row, col)) << "south of row 1199";
     EXPECT_FALSE(CellOf(TMapHeader{}, 56.0, 12.0, row, col)) << "no scale";
+}
+
+// The builder finds the cells of many samples with the header worked out once: the same cell
+// as rounding the viewer's own row and column, at every half-way point and just beside it,
+// at the grid's edges too.
+TEST(Placement, CellFinderRoundsAsTheViewersReckoning) {
+    std::string error;
+    for (const auto& centre : {std::pair{46.2, 12.8}, std::pair{61.5, 25.1}, std::pair{0.3, 0.2}}) {
+        const auto p = *PlaceMap(centre.first, centre.second, error);
+        const mapbuild::CellFinder finder(p.header);
+        for (double at = -1.5; at <= 1200.5; at += at < 2 || at > 1197 ? 0.25 : 37.25)
+            for (const double nudge : {-1e-9, 0.0, 1e-9}) {
+                const double lat = mapfile::RowLatitude(p.header, at + nudge);
+                const double lon = mapfile::ColLongitude(p.header, 1199.0 - at - nudge);
+                const double r = std::round(mapfile::LatitudeRow(p.header, lat));
+                const double c = std::round(mapfile::LongitudeCol(p.header, lon));
+                const bool inside = r >= 0 && r <= 1199 && c >= 0 && c <= 1199;
+                int row = -1, col = -1;
+                ASSERT_EQ(finder.find(lat, lon, row, col), inside) << at << " " << nudge;
+                if (!inside) continue;
+                EXPECT_EQ(row, static_cast<int>(r)) << at << " " << nudge;
+                EXPECT_EQ(col, static_cast<int>(c)) << at << " " << nudge;
+            }
+    }
+    int row = 0, col = 0;
+    EXPECT_FALSE(mapbuild::CellFinder(TMapHeader{}).find(56.0, 12.0, row, col)) << "no scale";
 }
 
 TEST(Placement, ScaleFactorsOnTheEllipsoidInSixCharacters) {
@@ -286,6 +314,31 @@ TEST(MapOutput, InformationTextAndAtomicWrite) {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
         ++files;
     EXPECT_EQ(files, 1) << "no temporary file is left";
+}
+
+// The map written band by band from the accumulator is the file AssembleMap makes of its grid.
+TEST(MapOutput, TheMapWrittenFromTheAccumulatorIsTheAssembledOne) {
+    mapbuild::Accumulator acc;
+    mapbuild::FlightCells f;
+    f.fingerprint = 7;
+    for (const int cell : {0, 17, 1199, 1200 * 16 - 1, 1200 * 600 + 5, 1200 * 1200 - 1})
+        mapbuild::AddSample(f.cells, cell, 40.0, cell % 2 ? 1.3 : -0.7);
+    acc.add(f);
+    const std::string header = "1 46 0 12 0 1852.0 1289.0\n", airports = "5 6\n0 0\n";
+    const std::string info = "Thermal map built by vyl-build from 1 flight.";
+    const auto expected = mapbuild::AssembleMap(header, airports, info, acc.gridBytes());
+
+    testsupport::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(mapbuild::WriteMapAtomically(dir.file("m.vyl"), header, airports, info, acc, error))
+        << error;
+    std::ifstream in(dir.file("m.vyl"), std::ios::binary);
+    const std::vector<std::uint8_t> written((std::istreambuf_iterator<char>(in)),
+                                            std::istreambuf_iterator<char>());
+    EXPECT_TRUE(written == expected);
+    EXPECT_FALSE(
+        mapbuild::WriteMapAtomically(dir.file("none/m.vyl"), header, airports, info, acc, error));
+    EXPECT_NE(error.find("none/m.vyl: cannot create a temporary file"), std::string::npos) << error;
 }
 
 } // namespace
