@@ -61,7 +61,7 @@ UtcSeconds Utc(long secondOfDay) {
 // The pressure altitude a log's B record gives at a time, read straight from the text.
 double LoggedAltitude(const std::string& igc, UtcSeconds time) {
     const long s = static_cast<long>((time - k20190715) % 86400);
-    char key[16];
+    char key[32];
     std::snprintf(key, sizeof key, "\nB%02ld%02ld%02ld", s / 3600, s / 60 % 60, s % 60);
     const auto at = igc.find(key);
     EXPECT_NE(at, std::string::npos) << "no fix at " << key + 2;

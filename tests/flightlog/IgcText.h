@@ -152,7 +152,7 @@ private:
         const int a = static_cast<int>(std::lround(alt_));
         text_ += BRecord(t_, Lat(y_), Lon(x_), a, a + 50);
         if (engineNoise_ >= 0) {
-            char enl[8];
+            char enl[16];
             std::snprintf(enl, sizeof enl, "%03d", engineNoise_ < 999 ? engineNoise_ : 999);
             text_ += enl;
         }
