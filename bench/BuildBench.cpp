@@ -7,6 +7,8 @@
 // when a case misses its limit, 2 when the benchmark cannot run.
 //
 // usage: vyl-build-bench VYL-BUILD IGC-DIR [MEGABYTES] [--archive MEGABYTES]
+#include "mapfile/MapFormat.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,7 +47,7 @@ constexpr const char* kOrigin = "41.55,13.0";
 // A centre whose map holds none of the real flights.
 constexpr const char* kNowhere = "0.5,0.5";
 // What vyl-build writes: the header, airport list, information text and 1200 x 1200 cells.
-constexpr std::size_t kMapBytes = 1000 + 1200 * 1200;
+constexpr auto kMapBytes = static_cast<std::size_t>(mapfile::kCompleteFileSize);
 
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -75,13 +75,13 @@ bool WriteGeoTiff(const MapGrid& grid, const std::string& out, std::string& erro
     }
 
     const std::size_t n = grid.cells.size();
-    std::vector<float> climb(n), weight(n);
+    std::vector<float> climb(n), timeInformation(n);
     const float none = std::numeric_limits<float>::quiet_NaN();
     for (std::size_t i = 0; i < n; ++i) {
         const mapfile::GridByte cell{grid.cells[i]};
         climb[i] =
             cell.hasData() ? static_cast<float>(mapfile::ClimbBandLow(cell.climbClass())) : none;
-        weight[i] = cell.hasData() ? static_cast<float>(cell.timeWeight()) : none;
+        timeInformation[i] = cell.hasData() ? static_cast<float>(cell.timeInformation()) : none;
     }
 
     fileio::Error failure;
@@ -115,7 +115,7 @@ bool WriteGeoTiff(const MapGrid& grid, const std::string& out, std::string& erro
             GDALSetMetadataItem(ds.get(), "AREA_OR_POINT", "Area", nullptr);
             if (!WriteBand(ds.get(), 1, climb, "Climb, lower bound of the 0.5 m/s band", "m/s",
                            why) ||
-                !WriteBand(ds.get(), 2, weight, "Time information (1 to 15)", "1", why))
+                !WriteBand(ds.get(), 2, timeInformation, "Time information (1 to 15)", "1", why))
                 return false;
             if (!ds.close()) {
                 why = GdalReason("cannot finish the GeoTIFF");

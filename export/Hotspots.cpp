@@ -13,23 +13,23 @@ namespace vylexport {
 std::vector<Hotspot> FindHotspots(const MapGrid& grid, const HotspotOptions& options) {
     constexpr int n = mapfile::kGridSize;
     struct Candidate {
-        int row, col, cls, weight;
+        int row, col, cls, timeInformation;
     };
     std::vector<Candidate> candidates;
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c) {
             const mapfile::GridByte cell = grid.at(r, c);
-            if (!cell.hasData() || cell.timeWeight() < options.minWeight) continue;
+            if (!cell.hasData() || cell.timeInformation() < options.minTimeInformation) continue;
             // Compared in bands, where every band bound is a whole number.
             if (cell.climbClass() - mapfile::kZeroClimbClass <
                 options.minClimb / mapfile::kClimbBand - 1e-9)
                 continue;
-            candidates.push_back({r, c, cell.climbClass(), cell.timeWeight()});
+            candidates.push_back({r, c, cell.climbClass(), cell.timeInformation()});
         }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) {
-                         return a.cls != b.cls ? a.cls > b.cls : a.weight > b.weight;
-                     });
+    std::stable_sort(
+        candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            return a.cls != b.cls ? a.cls > b.cls : a.timeInformation > b.timeInformation;
+        });
 
     std::vector<Hotspot> spots;
     if (options.max <= 0) return spots;
@@ -63,7 +63,7 @@ std::vector<Hotspot> FindHotspots(const MapGrid& grid, const HotspotOptions& opt
         s.row = c.row;
         s.col = c.col;
         s.climbClass = c.cls;
-        s.weight = c.weight;
+        s.timeInformation = c.timeInformation;
         s.cells = 1;
         s.lat = mapfile::RowLatitude(grid.header, c.row);
         s.lon = mapfile::ColLongitude(grid.header, c.col);
@@ -83,7 +83,8 @@ std::string FormatHotspotsCup(const std::vector<Hotspot>& spots) {
         std::snprintf(code, sizeof code, "T%03d", number);
         std::snprintf(desc, sizeof desc,
                       "Climb %.1f to %.1f m/s, time information %d of 15, %d cell%s", s.climb(),
-                      s.climb() + mapfile::kClimbBand, s.weight, s.cells, s.cells == 1 ? "" : "s");
+                      s.climb() + mapfile::kClimbBand, s.timeInformation, s.cells,
+                      s.cells == 1 ? "" : "s");
         cup::Waypoint w;
         w.name = name;
         w.code = code;

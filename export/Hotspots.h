@@ -10,16 +10,16 @@
 namespace vylexport {
 
 struct HotspotOptions {
-    double minClimb = 1.5; // m/s, compared with the lower bound of a cell's band
-    int minWeight = 4;     // time information, 1 to 15
-    int max = 100;         // spots written at most
+    double minClimb = 1.5;      // m/s, compared with the lower bound of a cell's band
+    int minTimeInformation = 4; // 1 to 15
+    int max = 100;              // spots written at most
     double mergeMetres = 1000.0;
 };
 
 struct Hotspot {
     int row = 0, col = 0; // the spot's strongest cell, whose position the waypoint takes
     int climbClass = 0;
-    int weight = 0;
+    int timeInformation = 0;
     int cells = 0;           // cells merged into the spot
     double lat = 0, lon = 0; // degrees, by the map's reckoning
     double climb() const { return mapfile::ClimbBandLow(climbClass); } // the band's lower bound

@@ -152,15 +152,22 @@ bool WriteFile(const std::string& path, std::string_view bytes, Error& error) {
     return failure == 0 || Fail(error, path, kCannotWrite, failure);
 }
 
-bool WriteFileAtomically(const std::string& target, std::string_view bytes, Error& error) {
+bool WriteInPiecesAtomically(const std::string& target, const PieceWriter& write, Error& error) {
     int failure = 0;
     std::optional<Temporary> temp = Temporary::Create(target, failure);
     if (!temp) return Fail(error, target, kCannotCreate, failure);
-    failure = WriteAll(temp->fd(), bytes);
+    write([&](std::string_view piece) {
+        if (failure == 0) failure = WriteAll(temp->fd(), piece);
+    });
     if (failure == 0) failure = temp->sync();
     if (failure != 0) return Fail(error, target, kCannotWrite, failure);
     failure = temp->renameTo(target);
     return failure == 0 || Fail(error, target, kCannotReplace, failure);
+}
+
+bool WriteFileAtomically(const std::string& target, std::string_view bytes, Error& error) {
+    return WriteInPiecesAtomically(
+        target, [bytes](const Append& append) { append(bytes); }, error);
 }
 
 bool WriteFileAtomically(const std::string& target, const std::vector<std::uint8_t>& bytes,

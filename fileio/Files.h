@@ -42,6 +42,13 @@ bool WriteFileAtomically(const std::string& target, const std::vector<std::uint8
 using PathWriter = std::function<bool(const std::string& tempPath, std::string& why)>;
 bool WriteAtomically(const std::string& target, const PathWriter& write, Error& error);
 
+// For files made in pieces that need not be held at once (a map's grid, a band of rows at a
+// time): write hands each piece to append, in order. Once a piece cannot be written the rest
+// are passed over, and error names the file and the system's reason.
+using Append = std::function<void(std::string_view piece)>;
+using PieceWriter = std::function<void(const Append& append)>;
+bool WriteInPiecesAtomically(const std::string& target, const PieceWriter& write, Error& error);
+
 // Creates the folder that file lies in, and the folders above it, unless they exist. The
 // error names the file and the folder.
 bool CreateFolderOf(const std::string& file, Error& error);

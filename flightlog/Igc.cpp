@@ -370,8 +370,9 @@ struct Reader {
         sensorsDeclared |= sensors;
     }
 
-    // Extra decimal digits of minutes from an extension, as a fraction of a thousandth.
-    static double Extra(std::string_view s, const Extension& x) {
+    // The decimal digits of minutes past the thousandths that an extension (LAD, LOD) adds, as
+    // a fraction of a thousandth.
+    static double FinerThousandths(std::string_view s, const Extension& x) {
         if (x.length == 0 || s.size() < static_cast<std::size_t>(x.start + x.length)) return 0.0;
         const int v = Digits(s.data() + x.start, x.length);
         if (v < 0) return 0.0;
@@ -413,8 +414,8 @@ struct Reader {
         constexpr double kPerThousandth = 1.0 / 60000.0;
         double lat = (latDeg * 60000 + latMin) * kPerThousandth;
         double lon = (lonDeg * 60000 + lonMin) * kPerThousandth;
-        if (lad.length > 0) lat += Extra(s, lad) * kPerThousandth;
-        if (lod.length > 0) lon += Extra(s, lod) * kPerThousandth;
+        if (lad.length > 0) lat += FinerThousandths(s, lad) * kPerThousandth;
+        if (lod.length > 0) lon += FinerThousandths(s, lod) * kPerThousandth;
         if (lat > 90.0) return problems.add(Trouble::LatOver90, line);
         if (lon > 180.0) return problems.add(Trouble::LonOver180, line);
         if (p[24] != 'A' && p[24] != 'V') return problems.add(Trouble::Validity, line);
@@ -441,7 +442,7 @@ struct Reader {
         }
         lastSecond = secondOfDay;
 
-        // Filled in place: a Fix built aside and copied in stalled on store forwarding.
+        // Filled where it lies in the vector, field by field: no whole Fix is copied per record.
         Fix& f = log.fixes.emplace_back();
         f.time = secondOfDay;
         f.lat = lat;

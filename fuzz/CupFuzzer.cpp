@@ -2,7 +2,7 @@
 // end, keep every position on the globe and every line number in the file, name the line of
 // each problem and read the same text the same way twice; the list must fit its 700 bytes,
 // end with "0 0" and never hold a column 0.
-#include "mapbuild/Cup.h"
+#include "cup/Cup.h"
 #include "mapbuild/MapOutput.h"
 #include "mapbuild/Placement.h"
 
@@ -23,23 +23,23 @@ void Check(bool ok, const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto cup = mapbuild::ReadCup(text);
+    const auto file = cup::ReadCup(text);
     const auto lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
-    for (const auto& w : cup.waypoints) {
+    for (const auto& w : file.waypoints) {
         Check(w.lat >= -90.0 && w.lat <= 90.0, "latitude off the globe");
         Check(w.lon >= -180.0 && w.lon <= 180.0, "longitude off the globe");
         Check(w.line >= 1 && w.line <= lines, "line number outside the file");
     }
-    for (const auto& p : cup.problems)
+    for (const auto& p : file.problems)
         Check(p.rfind("line ", 0) == 0, "problem without its line");
-    const auto again = mapbuild::ReadCup(text);
-    Check(again.waypoints.size() == cup.waypoints.size() && again.problems == cup.problems,
+    const auto again = cup::ReadCup(text);
+    Check(again.waypoints.size() == file.waypoints.size() && again.problems == file.problems,
           "a second read differs");
 
     // Centred on the first waypoint that the format can hold, so that fuzzed positions land
     // on the map.
     double lat = 46.2, lon = 12.8;
-    for (const auto& w : cup.waypoints)
+    for (const auto& w : file.waypoints)
         if (w.lat >= 0.0 && w.lon >= 0.0) {
             lat = w.lat;
             lon = w.lon;
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     const auto placement = mapbuild::PlaceMap(lat, lon, error);
     Check(placement.has_value(), "no placement for a northern and eastern centre");
-    const auto list = mapbuild::MakeAirportList(cup.waypoints, *placement);
+    const auto list = mapbuild::MakeAirportList(file.waypoints, *placement);
     Check(list.text.size() <= 700, "airport list longer than its room");
     Check(list.text.size() >= 4 && list.text.substr(list.text.size() - 4) == "0 0\n",
           "airport list without its end line");

@@ -140,7 +140,7 @@ mapbuild::FlightCells Circling(std::uint64_t fingerprint, int seconds, double cl
     f.landing = f.takeoff + seconds;
     f.thermals = seconds / 600;
     for (int t = 0; t < seconds; t += 4) {
-        const int cell = (600 + t / 97 % 3) * 1200 + 600 + t / 41 % 4;
+        const int cell = (600 + t / 97 % 3) * mapfile::kGridSize + 600 + t / 41 % 4;
         mapbuild::AddSample(f.cells, cell, 4.0, climb * ((t / 60) % 2 ? 1.0 : -0.5));
     }
     return f;
@@ -150,7 +150,7 @@ Bytes Serialised(const std::vector<mapbuild::FlightCells>& flights, const std::s
     mapbuild::Accumulator acc(true);
     for (const auto& f : flights)
         acc.add(f);
-    return mapbuild::SerialisePartial({"0 47 33 10 51 1852.6 1286.4\n", polar}, acc);
+    return mapbuild::SerialisePartial({"0 47 33 10 51 1852.6 1286.4\n", polar, {}}, acc);
 }
 
 // Two rows of grid give the tiled maps their pattern.

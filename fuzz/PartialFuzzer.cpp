@@ -20,7 +20,7 @@ void Check(bool ok, const char* what) {
 }
 
 constexpr std::uint64_t kHeld = 0x5EED;
-constexpr std::int32_t kHeldCell = 601 * 1200 + 600;
+constexpr std::int32_t kHeldCell = 601 * mapfile::kGridSize + 600;
 
 void Hold(mapbuild::Accumulator& acc) {
     mapbuild::FlightCells f;

@@ -23,13 +23,12 @@ int FloorLog2(std::uint64_t x) {
 
 void AddSample(std::vector<CellContribution>& cells, std::int32_t cell, double seconds,
                double airVz) {
-    if (!std::isfinite(seconds) || !std::isfinite(airVz) || seconds <= 0.0) return;
+    if (!std::isfinite(airVz)) return;
     // Each sample is rounded on its own, so its integer value does not depend on what else
     // is summed with it.
-    const std::int64_t ms = std::llround(std::min(seconds, 1.0e6) * 1000.0);
+    const std::int64_t ms = Milliseconds(seconds);
     if (ms <= 0) return;
-    const std::int64_t mmPerS = std::llround(std::clamp(airVz, -kMaxAirVz, kMaxAirVz) * 1000.0);
-    cells.push_back({cell, ms, mmPerS * ms});
+    cells.push_back({cell, ms, MillimetresPerSecond(airVz) * ms});
 }
 
 void Normalise(std::vector<CellContribution>& cells) {
@@ -49,9 +48,10 @@ void Normalise(std::vector<CellContribution>& cells) {
 
 int ClimbClass(const CellSum& s) {
     if (s.ms <= 0) return 0;
-    // v / 0.5 m/s = vzMs / ms / 500 (mm/s), floored exactly in integers.
-    const std::int64_t steps = FloorDiv(s.vzMs, s.ms * 500);
-    return static_cast<int>(std::clamp<std::int64_t>(7 + steps, 0, 15));
+    // v / band = vzMs / ms / band (mm/s), floored exactly in integers.
+    constexpr auto kBandMmPerS = static_cast<std::int64_t>(mapfile::kClimbBand * 1000.0);
+    static_assert(static_cast<double>(kBandMmPerS) == mapfile::kClimbBand * 1000.0);
+    return mapfile::ClimbClassOfBands(FloorDiv(s.vzMs, s.ms * kBandMmPerS));
 }
 
 int TimeInformation(const CellSum& s) {
@@ -66,7 +66,7 @@ int TimeInformation(const CellSum& s) {
 std::uint8_t CellByte(const CellSum& s) {
     const int ti = TimeInformation(s);
     if (ti == 0) return 0;
-    return static_cast<std::uint8_t>(ClimbClass(s) * 16 + ti);
+    return mapfile::GridByte::Of(ClimbClass(s), ti).value;
 }
 
 Accumulator::Accumulator(bool keepCells)
@@ -151,15 +151,15 @@ void Accumulator::merge(Accumulator&& other) {
 void Accumulator::mergeFrom(Accumulator* owner, const Accumulator& other) {
     if (&other == this) return; // every flight of it is in already
     // Flights already in are taken out of other's sums again before they are added.
-    std::vector<const std::vector<CellContribution>*> twice;
+    std::vector<const std::vector<CellContribution>*> inBoth;
     for (const auto& [fp, meta] : other.flights_) {
         if (!contains(fp)) continue;
         auto mine = cells_.find(fp);
         auto theirs = other.cells_.find(fp);
         if (mine != cells_.end())
-            twice.push_back(&mine->second);
+            inBoth.push_back(&mine->second);
         else if (theirs != other.cells_.end())
-            twice.push_back(&theirs->second);
+            inBoth.push_back(&theirs->second);
         else
             throw std::invalid_argument("a flight in both accumulators has no cells kept");
     }
@@ -180,7 +180,7 @@ void Accumulator::mergeFrom(Accumulator* owner, const Accumulator& other) {
             mine[c].flights += theirs[c].flights;
         }
     }
-    for (const auto* cells : twice)
+    for (const auto* cells : inBoth)
         addCells(*cells, -1);
     for (const auto& [fp, meta] : other.flights_) {
         if (!flights_.emplace(fp, meta).second) continue;

@@ -6,7 +6,9 @@
 
 #include "mapfile/MapFormat.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,6 +23,28 @@ inline constexpr int kCellCount = mapfile::kGridSize * mapfile::kGridSize;
 inline constexpr double kMaxAirVz = 100.0;
 inline constexpr std::int64_t kMaxAirVzMmPerS = 100'000;
 static_assert(kMaxAirVzMmPerS == static_cast<std::int64_t>(kMaxAirVz * 1000.0));
+
+// std::llround of a finite value well inside 64 bits, without the library call: the integer
+// part and the fraction are exact, halves go away from zero.
+constexpr std::int64_t RoundToInteger(double x) {
+    const auto whole = static_cast<std::int64_t>(x);
+    const double fraction = x - static_cast<double>(whole);
+    return whole + (fraction >= 0.5) - (fraction <= -0.5);
+}
+
+// The one conversion of a sample's seconds into the map's whole milliseconds, capped at 10^6 s,
+// so that sums are integers and do not depend on the order of the threads; 0 for a duration
+// that is not finite and positive.
+inline std::int64_t Milliseconds(double seconds) {
+    return std::isfinite(seconds) && seconds > 0.0
+               ? RoundToInteger(std::min(seconds, 1.0e6) * 1000.0)
+               : 0;
+}
+
+// The vertical speed of the air in whole mm/s, held to +-kMaxAirVz; finite input only.
+inline std::int64_t MillimetresPerSecond(double airVz) {
+    return RoundToInteger(std::clamp(airVz, -kMaxAirVz, kMaxAirVz) * 1000.0);
+}
 
 // What one flight adds to one cell.
 struct CellContribution {
@@ -50,7 +74,8 @@ struct CellSum {
     std::int32_t flights = 0; // flights that observed the cell
 };
 
-// Climb class: 7 + floor(v / 0.5 m/s), limited to 0..15, of the time-weighted mean v.
+// Climb class of the time-weighted mean v (mapfile::ClimbClassOfBands: 7 + floor(v / 0.5 m/s),
+// limited to 0..15).
 int ClimbClass(const CellSum& s);
 // Time information: 0 without observation, else
 // 1 + min(7, floor(log2(1 + seconds / 10))) + min(7, floor(2 * log2(flights))).

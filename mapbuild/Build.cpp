@@ -1,5 +1,7 @@
 #include "mapbuild/Build.h"
 
+#include "mapbuild/Tiles.h"
+
 #include "flightlog/Analysis.h"
 
 #include <algorithm>
@@ -15,11 +17,13 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fcntl.h>
@@ -128,38 +132,6 @@ std::string Degrees(double v, char positive, char negative) {
     return buf;
 }
 
-// Seconds as whole milliseconds, so that sums do not depend on the order of the threads.
-std::int64_t Milliseconds(double seconds) {
-    return std::isfinite(seconds) && seconds > 0.0 ? std::llround(std::min(seconds, 1.0e9) * 1000.0)
-                                                   : 0;
-}
-
-// "1 h 05 min", "12 min", "40 s".
-std::string Duration(std::int64_t ms) {
-    const std::int64_t s = (ms + 500) / 1000, minutes = (s + 30) / 60;
-    char buf[48];
-    if (s < 60)
-        std::snprintf(buf, sizeof buf, "%lld s", static_cast<long long>(s));
-    else if (minutes < 60)
-        std::snprintf(buf, sizeof buf, "%lld min", static_cast<long long>(minutes));
-    else
-        std::snprintf(buf, sizeof buf, "%lld h %02lld min", static_cast<long long>(minutes / 60),
-                      static_cast<long long>(minutes % 60));
-    return buf;
-}
-
-// A type as a log wrote it, fit for one line of the summary.
-std::string Shown(const std::string& type) {
-    std::string out;
-    for (const char c : type.substr(0, 40))
-        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-    return type.size() > 40 ? out + "..." : out;
-}
-
-std::string Count(std::int64_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // One air sample as the map takes it: where, and its time and air rounded on their own
 // exactly as AddSample rounds them. Samples without time are not kept.
 struct Sample {
@@ -170,26 +142,15 @@ struct Sample {
 };
 constexpr std::int32_t kNoAir = INT32_MIN;
 
-// std::llround of a finite value well inside 64 bits, without the library call: the integer
-// part and the fraction are exact, halves go away from zero.
-std::int64_t Round(double x) {
-    const auto whole = static_cast<std::int64_t>(x);
-    const double fraction = x - static_cast<double>(whole);
-    return whole + (fraction >= 0.5) - (fraction <= -0.5);
-}
-
 // An air sample as the map takes it, rounded as AddSample rounds; false for one without time.
 bool ToSample(const flightlog::AirSample& s, Sample& out) {
-    if (!std::isfinite(s.seconds) || s.seconds <= 0.0) return false;
-    const std::int64_t ms = Round(std::min(s.seconds, 1.0e6) * 1000.0);
+    const std::int64_t ms = Milliseconds(s.seconds);
     if (ms <= 0) return false;
     out.lat = s.lat;
     out.lon = s.lon;
     out.ms = static_cast<std::int32_t>(ms);
     out.mmPerS =
-        std::isfinite(s.airVz)
-            ? static_cast<std::int32_t>(Round(std::clamp(s.airVz, -kMaxAirVz, kMaxAirVz) * 1000.0))
-            : kNoAir;
+        std::isfinite(s.airVz) ? static_cast<std::int32_t>(MillimetresPerSecond(s.airVz)) : kNoAir;
     return true;
 }
 
@@ -204,6 +165,8 @@ struct FoundFlight {
     std::string skipped; // non-empty: not in the format's quarter of the globe
     bool noWind = false; // no full circles to find the wind from
     std::int64_t engineMs = 0;
+    std::int64_t filteredMs = 0; // time outside the time filter
+    bool filteredOut = false;    // no time inside it
     std::vector<flightlog::Thermal> thermals;
     const std::vector<flightlog::AirSample>* air = nullptr;
     const Sample* kept = nullptr; // kept samples, in a SampleArena
@@ -278,9 +241,26 @@ private:
     std::size_t left_ = 0;
 };
 
+// Leaves out of f the air and the thermals outside the filter, counting the time left out.
+void ApplyTimeFilter(flightlog::Flight& f, const flightlog::TimeFilter& filter, FoundFlight& out) {
+    if (filter.keepsAll()) return;
+    thread_local flightlog::SunCache cache;
+    const bool hadAir = !f.air.empty();
+    std::erase_if(f.air, [&](const flightlog::AirSample& s) {
+        if (filter.keep(s.time, s.lat, s.lon, cache)) return false;
+        if (std::isfinite(s.airVz)) out.filteredMs += Milliseconds(s.seconds);
+        return true;
+    });
+    std::erase_if(f.thermals, [&](const flightlog::Thermal& t) {
+        return !filter.keep(static_cast<double>(t.start), t.lat, t.lon, cache);
+    });
+    out.filteredOut = hadAir && f.air.empty();
+}
+
 // f must outlive the FoundFlight, whose samples are f's until kept.
-FoundFlight Found(flightlog::Flight& f, int number) {
+FoundFlight Found(flightlog::Flight& f, int number, const flightlog::TimeFilter& filter) {
     FoundFlight out;
+    ApplyTimeFilter(f, filter, out);
     out.fingerprint = f.fingerprint;
     out.takeoff = f.takeoff;
     out.landing = f.landing;
@@ -288,6 +268,7 @@ FoundFlight Found(flightlog::Flight& f, int number) {
     out.noWind = f.windCircles == 0;
     out.engineMs = Milliseconds(f.engineSeconds);
     out.thermals = std::move(f.thermals);
+    if (out.filteredOut) return out;
     std::size_t south = 0, west = 0;
     for (const auto& s : f.air) {
         south += s.lat < 0.0;
@@ -325,14 +306,14 @@ struct Claims {
     }
 };
 
-// Runs work(logIndex, thread) over every log on `threads` threads, reporting progress from
-// the calling thread. done counts the logs finished.
+// Runs work(logIndex, thread) over every log on `threads` threads until stop() says so,
+// calling tick from the calling thread every 50 ms meanwhile. done counts the logs finished.
 template <class Work>
 void RunPass(std::size_t logs, unsigned threads, std::atomic<std::size_t>& done,
-             const std::function<void()>& tick, Work work) {
+             const std::function<bool()>& stop, const std::function<void()>& tick, Work work) {
     std::atomic<std::size_t> next{0};
     const auto loop = [&](unsigned t) {
-        for (std::size_t i; (i = next.fetch_add(1)) < logs;) {
+        for (std::size_t i; (!stop || !stop()) && (i = next.fetch_add(1)) < logs;) {
             work(i, t);
             done.fetch_add(1);
         }
@@ -364,51 +345,198 @@ void RunPass(std::size_t logs, unsigned threads, std::atomic<std::size_t>& done,
         th.join();
 }
 
-// What placing one log's flights gives besides the cells, gathered on its thread.
-struct Placed {
-    struct Seen {
-        std::uint64_t fp;
-        std::size_t log;
+// What placing one log's flights gives besides the cells.
+struct PlacedLog {
+    struct OnMap { // a flight with a part on the map, counted unless met before
+        std::uint64_t fingerprint;
         int flight;
         int thermals;
     };
     std::vector<ThermalRow> rows;
-    std::vector<Seen> seen;
+    std::vector<OnMap> onMap;
     std::int64_t skippedFlights = 0, offMap = 0, partly = 0, offMs = 0;
     std::int64_t noWind = 0, engineMs = 0, engineFlights = 0;
+    std::int64_t filteredMs = 0, filteredFlights = 0;
 };
 
-// Places the flights of log i on the map, adding those claimed first into acc.
-void PlaceFlights(std::size_t i, std::vector<FoundFlight>& flights, const CellFinder& finder,
-                  Claims& claims, bool listThermals, Accumulator& acc, LogReport& report,
-                  Placed& out) {
+// A thread's accumulator, locked while a flight goes in so that a snapshot may read it.
+struct ThreadCells {
+    explicit ThreadCells(bool keepCells) : acc(keepCells) {}
+    std::mutex mutex;
+    Accumulator acc;
+};
+
+// The cells of one map: each sample in the cell the map's header puts it in.
+class OneMap {
+public:
+    OneMap(const CellFinder& finder, ThreadCells& cells, FlightCells& scratch)
+        : finder_(finder), cells_(cells), flight_(scratch) {}
+    void begin(std::size_t samples) {
+        flight_.cells.clear();
+        flight_.cells.reserve(samples);
+    }
+    // False for a sample off the map.
+    bool add(const Sample& s) {
+        int row = 0, col = 0;
+        if (!finder_.find(s.lat, s.lon, row, col)) return false;
+        if (s.mmPerS != kNoAir)
+            flight_.cells.push_back(
+                {row * mapfile::kGridSize + col, s.ms, std::int64_t{s.mmPerS} * s.ms});
+        return true;
+    }
+    bool empty() const { return flight_.cells.empty(); }
+    void commit(const FlightCells& meta) {
+        flight_.fingerprint = meta.fingerprint;
+        flight_.takeoff = meta.takeoff;
+        flight_.landing = meta.landing;
+        flight_.thermals = meta.thermals;
+        std::lock_guard lock(cells_.mutex);
+        cells_.acc.add(flight_);
+    }
+
+private:
+    const CellFinder& finder_;
+    ThreadCells& cells_;
+    FlightCells& flight_; // its room kept from flight to flight on the thread
+};
+
+// The tiles' maps, made when a sample first falls in a tile, shared by the threads.
+class TileMaps {
+public:
+    struct Map {
+        TileId id;
+        std::optional<Placement> placement; // none where the format cannot place the tile
+        std::optional<CellFinder> finder;
+    };
+    const Map& of(TileId id) {
+        std::lock_guard lock(mutex_);
+        auto& map = maps_[id];
+        if (!map) {
+            map = std::make_unique<Map>();
+            map->id = id;
+            const auto [lat, lon] = TileCentre(id);
+            std::string error;
+            map->placement = PlaceMap(lat, lon, error);
+            if (map->placement) map->finder.emplace(map->placement->header);
+        }
+        return *map;
+    }
+    std::optional<Placement> placement(TileId id) {
+        std::lock_guard lock(mutex_);
+        const auto it = maps_.find(id);
+        return it == maps_.end() ? std::nullopt : it->second->placement;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<TileId, std::unique_ptr<Map>> maps_;
+};
+
+// The cells of every tile's map a sample lies on: its own tile's and, near the tile's edges,
+// those of the neighbours whose maps overlap it.
+class EveryTile {
+public:
+    // What a thread keeps from flight to flight: the cells of the flight on each tile's map,
+    // and the maps met so far with their bounds.
+    struct Scratch {
+        std::map<TileId, std::vector<CellContribution>> cells;
+        std::map<TileId, std::pair<const TileMaps::Map*, TileBounds>> known;
+        TileId lastId{-1, -1};
+        const TileMaps::Map* lastMap = nullptr;
+        TileBounds lastBounds{};
+    };
+    EveryTile(TileMaps& maps, std::map<TileId, Accumulator>& accs, bool keepCells, Scratch& scratch)
+        : maps_(maps), accs_(accs), keepCells_(keepCells), scratch_(scratch) {}
+    void begin(std::size_t) {
+        for (auto& [id, cells] : scratch_.cells)
+            cells.clear();
+        any_ = false;
+    }
+    bool add(const Sample& s) {
+        // Probes a little further than the maps overlap find every map the sample may lie on;
+        // well inside its tile, a sample lies on that tile's map only.
+        constexpr double kProbe = 0.06; // degrees, about 6.7 km north and south
+        const auto own = TileOf(s.lat, s.lon);
+        if (!own) return false;
+        const TileBounds& b = bounds(*own);
+        const double probeLon = kProbe / std::max(0.05, std::cos(s.lat * std::numbers::pi / 180.0));
+        if (s.lat - b.south > kProbe && b.north - s.lat > kProbe && s.lon - b.west > probeLon &&
+            b.east - s.lon > probeLon)
+            return addTo(*own, *scratch_.lastMap, s);
+        bool on = false;
+        TileId probed[9];
+        int count = 0;
+        for (const double dLat : {0.0, -kProbe, kProbe})
+            for (const double dLon : {0.0, -probeLon, probeLon}) {
+                const auto id = TileOf(s.lat + dLat, s.lon + dLon);
+                if (!id || std::find(probed, probed + count, *id) != probed + count) continue;
+                probed[count++] = *id;
+                bounds(*id);
+                on = addTo(*id, *scratch_.lastMap, s) || on;
+            }
+        return on;
+    }
+    bool empty() const { return !any_; }
+    void commit(const FlightCells& meta) {
+        for (auto& [id, cells] : scratch_.cells) {
+            if (cells.empty()) continue;
+            FlightCells flight = meta;
+            flight.cells = cells;
+            accs_.try_emplace(id, keepCells_).first->second.add(std::move(flight));
+        }
+    }
+
+private:
+    // The tile's bounds, its map made the last one.
+    const TileBounds& bounds(TileId id) {
+        if (scratch_.lastMap && scratch_.lastId == id) return scratch_.lastBounds;
+        auto it = scratch_.known.find(id);
+        if (it == scratch_.known.end())
+            it = scratch_.known.emplace(id, std::make_pair(&maps_.of(id), BoundsOf(id))).first;
+        scratch_.lastId = id;
+        scratch_.lastMap = it->second.first;
+        scratch_.lastBounds = it->second.second;
+        return scratch_.lastBounds;
+    }
+    bool addTo(TileId id, const TileMaps::Map& map, const Sample& s) {
+        int row = 0, col = 0;
+        if (!map.finder || !map.finder->find(s.lat, s.lon, row, col)) return false;
+        if (s.mmPerS == kNoAir) return true;
+        scratch_.cells[id].push_back(
+            {row * mapfile::kGridSize + col, s.ms, std::int64_t{s.mmPerS} * s.ms});
+        any_ = true;
+        return true;
+    }
+
+    TileMaps& maps_;
+    std::map<TileId, Accumulator>& accs_;
+    bool keepCells_;
+    Scratch& scratch_;
+    bool any_ = false;
+};
+
+// Places the flights of log i on the map (or the tiles' maps), adding those claimed first.
+template <class Target>
+void PlaceFlights(std::size_t i, std::vector<FoundFlight>& flights, Target& target, Claims& claims,
+                  bool listThermals, LogReport& report, PlacedLog& out) {
     for (FoundFlight& f : flights) {
+        if (f.filteredOut) {
+            // Counted once, whichever log holds it: the same flight is left out the same way.
+            out.filteredFlights += claims.claim(f.fingerprint);
+            continue;
+        }
         if (!f.skipped.empty()) {
             ++out.skippedFlights;
             report.notes.push_back("flight " + std::to_string(f.number) + " skipped: it " +
                                    f.skipped);
             continue;
         }
-        // The cells' room is kept from flight to flight on the thread.
-        thread_local FlightCells cells;
-        cells.fingerprint = f.fingerprint;
-        cells.takeoff = f.takeoff;
-        cells.landing = f.landing;
-        cells.thermals = static_cast<std::int32_t>(f.thermals.size());
-        cells.cells.clear();
-        cells.cells.reserve(f.air ? f.air->size() : f.keptCount);
+        target.begin(f.air ? f.air->size() : f.keptCount);
         std::int64_t offMapMs = 0;
         f.forEachSample([&](const Sample& s) {
-            int row = 0, col = 0;
-            if (finder.find(s.lat, s.lon, row, col)) {
-                if (s.mmPerS != kNoAir)
-                    cells.cells.push_back(
-                        {row * mapfile::kGridSize + col, s.ms, std::int64_t{s.mmPerS} * s.ms});
-            } else {
-                offMapMs += s.ms;
-            }
+            if (!target.add(s)) offMapMs += s.ms;
         });
-        if (cells.cells.empty()) {
+        if (target.empty()) {
             ++out.offMap;
             out.offMs += offMapMs;
             report.notes.push_back("flight " + std::to_string(f.number) +
@@ -419,18 +547,354 @@ void PlaceFlights(std::size_t i, std::vector<FoundFlight>& flights, const CellFi
             ++out.partly;
             out.offMs += offMapMs;
         }
-        out.seen.push_back({f.fingerprint, i, f.number, static_cast<int>(f.thermals.size())});
+        out.onMap.push_back({f.fingerprint, f.number, static_cast<int>(f.thermals.size())});
         if (listThermals)
             for (const auto& th : f.thermals)
                 out.rows.push_back({i, f.number, th});
         if (!claims.claim(f.fingerprint)) continue;
-        acc.add(cells);
+        target.commit({f.fingerprint,
+                       f.takeoff,
+                       f.landing,
+                       static_cast<std::int32_t>(f.thermals.size()),
+                       {}});
         out.noWind += f.noWind;
+        out.filteredMs += f.filteredMs;
         if (f.engineMs > 0) {
             out.engineMs += f.engineMs;
             ++out.engineFlights;
         }
     }
+}
+
+// A type as a log wrote it, fit for one line of the summary.
+std::string Shown(const std::string& type) {
+    std::string out;
+    for (const char c : type.substr(0, 40))
+        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    return type.size() > 40 ? out + "..." : out;
+}
+
+// One build. Its stages: each log read and analysed (Analyse), its flights placed on the map
+// (Place) at once or once the square is chosen (ChooseSquare), and each log's report finished
+// in the order of the logs (Finish), where a flight met again is told apart from its first.
+class LogBuild {
+public:
+    explicit LogBuild(const BuildOptions& options);
+    BuildResult run();
+
+private:
+    std::vector<FoundFlight> analyse(std::size_t i, LogReport* report,
+                                     flightlog::LogAnalysis& analysis);
+    void keepForSquare(std::size_t i, std::vector<FoundFlight>& flights, unsigned t);
+    void chooseSquare();
+    void place(std::size_t i, std::vector<FoundFlight>& flights, unsigned t, LogReport& report);
+    void finish(std::size_t i, LogReport&& report, PlacedLog&& placed);
+    void report(LogReport& log, PlacedLog& placed);
+    void tick();
+    void snapshot();
+    bool stopped() const { return options_.cancelled && options_.cancelled(); }
+
+    const BuildOptions& options_;
+    const std::size_t n_;
+    const unsigned threads_;
+    BuildResult result_;
+    std::optional<CellFinder> finder_;
+    std::vector<std::unique_ptr<ThreadCells>> cells_;
+    Claims onMap_;
+    // With tiles: their maps, and each thread's accumulators of them.
+    TileMaps tileMaps_;
+    std::vector<std::map<TileId, Accumulator>> tileAccs_;
+
+    // Without a centre: the first pass's reports and kept flights, and the time in the air
+    // over the coarse grid the square is chosen from.
+    std::vector<LogReport> firstReports_;
+    std::vector<std::vector<FoundFlight>> kept_;
+    std::vector<char> readAgain_;
+    std::atomic<std::size_t> keptBytes_{0};
+    std::vector<SampleArena> arenas_;
+    std::vector<CoarseHistogram> histograms_;
+    Claims inSquare_;
+
+    // The reports waiting for those of earlier logs, and the first log of each flight.
+    std::mutex finishMutex_;
+    std::map<std::size_t, std::pair<LogReport, PlacedLog>> waiting_;
+    std::size_t nextToFinish_ = 0;
+    std::unordered_map<std::uint64_t, std::pair<std::size_t, int>> firstOf_;
+    std::unordered_set<std::string> unknownTypes_;
+
+    // Progress: logs read, the logs read a second time included.
+    std::atomic<std::size_t> done_{0}, again_{0}, doneAgain_{0};
+    std::atomic<std::int64_t> bytesRead_{0};
+    double shown_ = 0.0;
+    std::chrono::steady_clock::time_point lastSnapshot_{};
+};
+
+LogBuild::LogBuild(const BuildOptions& options)
+    : options_(options), n_(options.logs.size()),
+      threads_(std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(
+                                                                 std::max<std::size_t>(n_, 1))))),
+      result_(options.keepCells) {
+    for (unsigned t = 0; t < threads_; ++t)
+        cells_.push_back(std::make_unique<ThreadCells>(options.keepCells));
+    tileAccs_.resize(options.tiles ? threads_ : 0);
+    if (options.keepLogReports) result_.logs.resize(n_);
+    if (!options.timeFilter.keepsAll()) result_.timeFilter = options.timeFilter.describe();
+    result_.logCount = static_cast<std::int64_t>(n_);
+}
+
+// Reads and analyses log i, filling its report when `report` is given. The flights' samples
+// are analysis's.
+std::vector<FoundFlight> LogBuild::analyse(std::size_t i, LogReport* report,
+                                           flightlog::LogAnalysis& analysis) {
+    thread_local LogBytes bytes;
+    std::string reason;
+    std::vector<FoundFlight> flights;
+    const bool read = bytes.read(options_.logs[i], reason);
+    if (report) {
+        report->index = i;
+        report->path = options_.logs[i];
+        report->bytes = bytes.fileSize();
+        bytesRead_.fetch_add(report->bytes);
+    }
+    if (!read) {
+        if (report) report->skipped = "cannot be read: " + reason;
+        return flights;
+    }
+    analysis = flightlog::AnalyseLog(bytes.view(), {options_.polar, {}});
+    if (report) {
+        report->fixes = analysis.fixes;
+        report->skipped = std::move(analysis.skipped);
+        report->aircraftType = std::move(analysis.aircraftType);
+        report->polarName = std::move(analysis.polarName);
+        report->defaultPolar = analysis.defaultPolar;
+        report->problemCount = analysis.problems.size();
+        report->problems = std::move(analysis.problems);
+        if (report->problems.size() > kProblemsKept) {
+            report->problems.resize(kProblemsKept);
+            report->problems.shrink_to_fit();
+        }
+        report->flights = static_cast<int>(analysis.flights.size());
+    }
+    flights.reserve(analysis.flights.size());
+    for (std::size_t k = 0; k < analysis.flights.size(); ++k)
+        flights.push_back(Found(analysis.flights[k], static_cast<int>(k) + 1, options_.timeFilter));
+    return flights;
+}
+
+// Without a centre: the flights' time goes towards choosing the square, and their samples wait
+// for it within the memory allowed; beyond that the log is read and analysed again later.
+void LogBuild::keepForSquare(std::size_t i, std::vector<FoundFlight>& flights, unsigned t) {
+    std::size_t bytes = 0;
+    for (const auto& f : flights)
+        bytes += f.air ? f.air->size() * sizeof(Sample) : 0;
+    const bool keep = keptBytes_.fetch_add(bytes) + bytes <= options_.keptSampleBytes;
+    if (!keep) {
+        keptBytes_.fetch_sub(bytes);
+        readAgain_[i] = 1;
+        again_.fetch_add(1);
+    }
+    // Each flight's time counts once towards the square, whichever log holds it.
+    for (FoundFlight& f : flights) {
+        const bool counts = inSquare_.claim(f.fingerprint);
+        if (keep) Keep(f, arenas_[t]);
+        if (counts)
+            f.forEachSample([&](const Sample& s) { histograms_[t].add(s.lat, s.lon, s.ms); });
+    }
+    if (keep) kept_[i] = std::move(flights);
+}
+
+void LogBuild::chooseSquare() {
+    for (unsigned t = 1; t < threads_; ++t)
+        histograms_[0].merge(histograms_[t]);
+    if (const auto best = histograms_[0].bestCentre()) {
+        result_.centre = *best;
+        result_.placement = PlaceMap(best->first, best->second, result_.error);
+    } else {
+        // Nothing to place; every log is still reported on.
+        result_.error =
+            "no flight with time in the air" +
+            (result_.timeFilter.empty() ? std::string()
+                                        : " within the time filter (" + result_.timeFilter + "),") +
+            " north of the equator and east of Greenwich";
+    }
+    histograms_.clear();
+    // A header that places nothing: every flight lands off it, and the logs are still reported.
+    finder_.emplace(result_.placement ? result_.placement->header : mapfile::TMapHeader{});
+}
+
+void LogBuild::place(std::size_t i, std::vector<FoundFlight>& flights, unsigned t,
+                     LogReport& report) {
+    PlacedLog placed;
+    if (options_.tiles) {
+        thread_local EveryTile::Scratch scratch;
+        EveryTile target(tileMaps_, tileAccs_[t], options_.keepCells, scratch);
+        PlaceFlights(i, flights, target, onMap_, options_.listThermals, report, placed);
+    } else {
+        thread_local FlightCells scratch;
+        OneMap target(*finder_, *cells_[t], scratch);
+        PlaceFlights(i, flights, target, onMap_, options_.listThermals, report, placed);
+    }
+    finish(i, std::move(report), std::move(placed));
+}
+
+// Reports are finished in the order of the logs, whatever order the threads end them in, so
+// that which copy of a flight met more than once counts is the first given.
+void LogBuild::finish(std::size_t i, LogReport&& log, PlacedLog&& placed) {
+    std::lock_guard lock(finishMutex_);
+    waiting_.emplace(i, std::make_pair(std::move(log), std::move(placed)));
+    for (auto it = waiting_.begin(); it != waiting_.end() && it->first == nextToFinish_;
+         it = waiting_.erase(it), ++nextToFinish_)
+        report(it->second.first, it->second.second);
+}
+
+void LogBuild::report(LogReport& log, PlacedLog& placed) {
+    BuildResult& r = result_;
+    r.bytes += log.bytes;
+    r.fixes += log.fixes;
+    r.flightsFound += log.flights;
+    r.logsWithFlights += log.flights > 0;
+    r.skippedFlights += placed.skippedFlights;
+    r.offMapFlights += placed.offMap;
+    r.partlyOffFlights += placed.partly;
+    r.offMapMs += placed.offMs;
+    r.flightsWithoutWind += placed.noWind;
+    r.engineMs += placed.engineMs;
+    r.engineFlights += placed.engineFlights;
+    r.filteredMs += placed.filteredMs;
+    r.filteredFlights += placed.filteredFlights;
+    // Only logs that gave flights: the polar of a log without one changed nothing.
+    if (log.flights > 0) {
+        if (!log.polarName.empty()) ++r.polars.logsByEntry[log.polarName];
+        if (log.defaultPolar) {
+            ++r.polars.defaulted;
+            const std::string type =
+                log.aircraftType.empty() ? "no type given" : "\"" + Shown(log.aircraftType) + "\"";
+            if (unknownTypes_.insert(type).second) {
+                ++r.polars.unknownTypeCount;
+                if (r.polars.unknownTypes.size() < PolarUse::kShownTypes)
+                    r.polars.unknownTypes.push_back(type);
+            }
+        }
+    }
+    std::vector<int> copies;
+    for (const auto& f : placed.onMap) {
+        const auto [first, isFirst] = firstOf_.try_emplace(f.fingerprint, log.index, f.flight);
+        if (isFirst) {
+            ++r.flightsCounted;
+            r.thermalCount += f.thermals;
+            continue;
+        }
+        ++r.duplicates;
+        copies.push_back(f.flight);
+        log.notes.push_back("flight " + std::to_string(f.flight) + " is flight " +
+                            std::to_string(first->second.second) + " of " +
+                            options_.logs[first->second.first] + " again: counted once");
+    }
+    if (options_.listThermals) {
+        std::erase_if(placed.rows, [&](const ThermalRow& row) {
+            return std::find(copies.begin(), copies.end(), row.flight) != copies.end();
+        });
+        std::stable_sort(
+            placed.rows.begin(), placed.rows.end(), [](const ThermalRow& a, const ThermalRow& b) {
+                return std::tie(a.flight, a.thermal.start) < std::tie(b.flight, b.thermal.start);
+            });
+        r.thermals.insert(r.thermals.end(), placed.rows.begin(), placed.rows.end());
+    }
+    if (options_.logDone) options_.logDone(log);
+    if (options_.keepLogReports) r.logs[log.index] = std::move(log);
+}
+
+void LogBuild::tick() {
+    if (options_.progress && n_ > 0) {
+        BuildProgress p;
+        p.logsDone = done_.load() + doneAgain_.load();
+        p.logsTotal = n_ + again_.load();
+        p.bytesRead = bytesRead_.load();
+        shown_ = std::max(shown_, std::min(1.0, static_cast<double>(p.logsDone) /
+                                                    static_cast<double>(p.logsTotal)));
+        p.fraction = shown_;
+        options_.progress(p);
+    }
+    if (options_.snapshot && result_.placement &&
+        std::chrono::steady_clock::now() - lastSnapshot_ >= options_.snapshotInterval)
+        snapshot();
+}
+
+void LogBuild::snapshot() {
+    Accumulator sofar(false);
+    for (const auto& c : cells_) {
+        std::lock_guard lock(c->mutex);
+        sofar.merge(c->acc);
+    }
+    options_.snapshot(sofar, *result_.placement);
+    lastSnapshot_ = std::chrono::steady_clock::now();
+}
+
+BuildResult LogBuild::run() {
+    const std::function<bool()> stop = [this] { return stopped(); };
+    std::function<void()> ticker;
+    if (options_.progress || options_.snapshot) ticker = [this] { tick(); };
+
+    // With the centre given, each flight goes on the map as soon as its log is analysed.
+    // Without it, the square is chosen from the time of all the logs: each log is still read
+    // and analysed once, its flights kept as samples until the map is placed.
+    if (options_.tiles) {
+        RunPass(n_, threads_, done_, stop, ticker, [&](std::size_t i, unsigned t) {
+            LogReport report;
+            flightlog::LogAnalysis analysis;
+            auto flights = analyse(i, &report, analysis);
+            place(i, flights, t, report);
+        });
+    } else if (options_.centre) {
+        result_.centre = *options_.centre;
+        result_.placement = PlaceMap(result_.centre.first, result_.centre.second, result_.error);
+        finder_.emplace(result_.placement ? result_.placement->header : mapfile::TMapHeader{});
+        RunPass(n_, threads_, done_, stop, ticker, [&](std::size_t i, unsigned t) {
+            LogReport report;
+            flightlog::LogAnalysis analysis;
+            auto flights = analyse(i, &report, analysis);
+            place(i, flights, t, report);
+        });
+    } else {
+        firstReports_.resize(n_);
+        kept_.resize(n_);
+        readAgain_.assign(n_, 0);
+        arenas_ = std::vector<SampleArena>(threads_);
+        histograms_.resize(threads_);
+        RunPass(n_, threads_, done_, stop, ticker, [&](std::size_t i, unsigned t) {
+            flightlog::LogAnalysis analysis;
+            auto flights = analyse(i, &firstReports_[i], analysis);
+            keepForSquare(i, flights, t);
+        });
+        if (!stopped()) {
+            chooseSquare();
+            std::atomic<std::size_t> placedLogs{0};
+            RunPass(n_, threads_, placedLogs, stop, ticker, [&](std::size_t i, unsigned t) {
+                flightlog::LogAnalysis analysis;
+                std::vector<FoundFlight> flights;
+                if (readAgain_[i]) {
+                    flights = analyse(i, nullptr, analysis);
+                    doneAgain_.fetch_add(1);
+                } else {
+                    flights = std::move(kept_[i]);
+                }
+                place(i, flights, t, firstReports_[i]);
+            });
+        }
+    }
+    result_.cancelled = stopped() && nextToFinish_ < n_;
+    if (ticker && !result_.cancelled) tick();
+    for (auto& c : cells_)
+        result_.acc.merge(std::move(c->acc));
+    cells_.clear();
+    std::map<TileId, Accumulator> tiles;
+    for (auto& accs : tileAccs_)
+        for (auto& [id, acc] : accs)
+            tiles.try_emplace(id, options_.keepCells).first->second.merge(std::move(acc));
+    tileAccs_.clear();
+    for (auto& [id, acc] : tiles)
+        result_.tiles.push_back({id, *tileMaps_.placement(id), std::move(acc)});
+    return std::move(result_);
 }
 
 } // namespace
@@ -467,249 +931,7 @@ std::string PolarSetting(const std::optional<flightlog::Polar>& given) {
 }
 
 BuildResult BuildFromLogs(const BuildOptions& options) {
-    BuildResult result(options.keepCells);
-    const std::size_t n = options.logs.size();
-    const unsigned threads = std::max(
-        1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(std::max<std::size_t>(n, 1))));
-    result.logs.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        result.logs[i].path = options.logs[i];
-    // Progress counts logs read, the logs read a second time included.
-    std::atomic<std::size_t> done{0}, again{0}, doneAgain{0};
-    std::function<void()> tick;
-    double shown = 0.0;
-    if (options.progress && n > 0)
-        tick = [&] {
-            const double fraction = static_cast<double>(done.load() + doneAgain.load()) /
-                                    static_cast<double>(n + again.load());
-            shown = std::max(shown, std::min(1.0, fraction));
-            options.progress(shown);
-        };
-
-    // With the centre given, each flight goes on the map as soon as its log is analysed.
-    // Without it, the square is chosen from the time of all the logs: each log is still read
-    // and analysed once, its flights kept as samples until the map is placed.
-    std::optional<CellFinder> finder;
-    if (options.centre) {
-        result.centre = *options.centre;
-        result.placement = PlaceMap(result.centre.first, result.centre.second, result.error);
-        // A header that places nothing: every flight lands off it, and the logs are still
-        // read and reported on.
-        finder.emplace(result.placement ? result.placement->header : mapfile::TMapHeader{});
-    }
-    std::vector<std::vector<FoundFlight>> kept(options.centre ? 0 : n);
-    std::vector<char> readAgain(options.centre ? 0 : n, 0);
-    std::atomic<std::size_t> keptBytes{0};
-    std::vector<SampleArena> arenas(options.centre ? 0 : threads);
-    std::vector<CoarseHistogram> histograms(options.centre ? 0 : threads);
-    std::vector<Accumulator> accs;
-    accs.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t)
-        accs.emplace_back(options.keepCells);
-    std::vector<Placed::Seen> seen;
-    std::mutex resultMutex;
-    Claims onMap, inSquare;
-
-    const auto commit = [&](const LogReport* report, Placed& placed) {
-        std::lock_guard lock(resultMutex);
-        if (report) {
-            result.fixes += report->fixes;
-            result.flightsFound += report->flights;
-        }
-        result.skippedFlights += placed.skippedFlights;
-        result.offMapFlights += placed.offMap;
-        result.partlyOffFlights += placed.partly;
-        result.offMapMs += placed.offMs;
-        result.flightsWithoutWind += placed.noWind;
-        result.engineMs += placed.engineMs;
-        result.engineFlights += placed.engineFlights;
-        seen.insert(seen.end(), placed.seen.begin(), placed.seen.end());
-        result.thermals.insert(result.thermals.end(), placed.rows.begin(), placed.rows.end());
-    };
-    // Reads and analyses log i, filling its report when `report` is given. The flights'
-    // samples are analysis's.
-    const auto analyse = [&](std::size_t i, LogReport* report, flightlog::LogAnalysis& analysis) {
-        thread_local LogBytes bytes;
-        std::string reason;
-        std::vector<FoundFlight> flights;
-        const bool read = bytes.read(options.logs[i], reason);
-        if (report) report->bytes = bytes.fileSize();
-        if (!read) {
-            if (report) report->skipped = "cannot be read: " + reason;
-            return flights;
-        }
-        analysis = flightlog::AnalyseLog(bytes.view(), {options.polar, {}});
-        if (report) {
-            report->fixes = analysis.fixes;
-            report->skipped = std::move(analysis.skipped);
-            report->aircraftType = std::move(analysis.aircraftType);
-            report->polarName = std::move(analysis.polarName);
-            report->defaultPolar = analysis.defaultPolar;
-            report->problemCount = analysis.problems.size();
-            report->problems = std::move(analysis.problems);
-            if (report->problems.size() > kProblemsKept) {
-                report->problems.resize(kProblemsKept);
-                report->problems.shrink_to_fit();
-            }
-            report->flights = static_cast<int>(analysis.flights.size());
-        }
-        flights.reserve(analysis.flights.size());
-        for (std::size_t k = 0; k < analysis.flights.size(); ++k)
-            flights.push_back(Found(analysis.flights[k], static_cast<int>(k) + 1));
-        return flights;
-    };
-
-    RunPass(n, threads, done, tick, [&](std::size_t i, unsigned t) {
-        LogReport& report = result.logs[i];
-        flightlog::LogAnalysis analysis;
-        Placed placed;
-        if (finder) {
-            auto flights = analyse(i, &report, analysis);
-            PlaceFlights(i, flights, *finder, onMap, options.listThermals, accs[t], report, placed);
-            commit(&report, placed);
-            return;
-        }
-        // Kept within the budget, the samples wait for the map's centre; beyond it the log is
-        // read and analysed again once the centre is known.
-        auto flights = analyse(i, &report, analysis);
-        std::size_t bytes = 0;
-        for (const auto& f : flights)
-            bytes += f.air ? f.air->size() * sizeof(Sample) : 0;
-        const bool keep = keptBytes.fetch_add(bytes) + bytes <= options.keptSampleBytes;
-        if (!keep) {
-            keptBytes.fetch_sub(bytes);
-            readAgain[i] = 1;
-            again.fetch_add(1);
-        }
-        // Each flight's time counts once towards the square, whichever log holds it.
-        for (FoundFlight& f : flights) {
-            const bool counts = inSquare.claim(f.fingerprint);
-            if (keep) Keep(f, arenas[t]);
-            if (counts)
-                f.forEachSample([&](const Sample& s) { histograms[t].add(s.lat, s.lon, s.ms); });
-        }
-        if (keep) kept[i] = std::move(flights);
-        commit(&report, placed);
-    });
-
-    if (!finder) {
-        for (unsigned t = 1; t < threads; ++t)
-            histograms[0].merge(histograms[t]);
-        if (const auto best = histograms.empty() ? std::nullopt : histograms[0].bestCentre()) {
-            result.centre = *best;
-            result.placement = PlaceMap(best->first, best->second, result.error);
-        } else {
-            // Nothing to place; every log is still reported on.
-            result.error = "no flight with time in the air north of the equator and east of "
-                           "Greenwich";
-        }
-        histograms.clear();
-        finder.emplace(result.placement ? result.placement->header : mapfile::TMapHeader{});
-        std::atomic<std::size_t> placedLogs{0};
-        RunPass(n, threads, placedLogs, again.load() > 0 ? tick : nullptr,
-                [&](std::size_t i, unsigned t) {
-                    Placed placed;
-                    flightlog::LogAnalysis analysis;
-                    auto flights =
-                        readAgain[i] ? analyse(i, nullptr, analysis) : std::move(kept[i]);
-                    if (readAgain[i]) doneAgain.fetch_add(1);
-                    PlaceFlights(i, flights, *finder, onMap, options.listThermals, accs[t],
-                                 result.logs[i], placed);
-                    commit(nullptr, placed);
-                });
-    }
-    if (tick) tick();
-    for (auto& acc : accs)
-        result.acc.merge(std::move(acc));
-    accs.clear();
-
-    // Which copy of a flight met more than once is reported as counted does not depend on
-    // the threads: the first in the order of the logs given.
-    std::sort(seen.begin(), seen.end(), [](const Placed::Seen& a, const Placed::Seen& b) {
-        return std::tie(a.fp, a.log, a.flight) < std::tie(b.fp, b.log, b.flight);
-    });
-    std::set<std::pair<std::size_t, int>> copies;
-    for (const auto& s : seen)
-        result.thermalCount += s.thermals;
-    for (std::size_t k = 1; k < seen.size(); ++k) {
-        if (seen[k].fp != seen[k - 1].fp) continue;
-        std::size_t first = k - 1;
-        while (first > 0 && seen[first - 1].fp == seen[k].fp)
-            --first;
-        ++result.duplicates;
-        result.thermalCount -= seen[k].thermals;
-        copies.insert({seen[k].log, seen[k].flight});
-        result.logs[seen[k].log].notes.push_back(
-            "flight " + std::to_string(seen[k].flight) + " is flight " +
-            std::to_string(seen[first].flight) + " of " + result.logs[seen[first].log].path +
-            " again: counted once");
-    }
-    std::erase_if(result.thermals, [&](const ThermalRow& r) {
-        return copies.count({r.log, r.flight}) != 0;
-    });
-    std::sort(result.thermals.begin(), result.thermals.end(),
-              [](const ThermalRow& a, const ThermalRow& b) {
-                  return std::tie(a.log, a.flight, a.thermal.start) <
-                         std::tie(b.log, b.flight, b.thermal.start);
-              });
-    return result;
-}
-
-std::vector<std::string> PolarAndAnalysisNotes(const BuildResult& r,
-                                               const std::optional<flightlog::Polar>& given,
-                                               const std::string& givenName) {
-    std::vector<std::string> notes;
-    // Only logs that gave flights: the polar of a log without one changed nothing.
-    std::map<std::string, std::int64_t> byEntry;
-    std::vector<std::string> unknownTypes;
-    std::int64_t defaulted = 0;
-    for (const LogReport& log : r.logs) {
-        if (log.flights == 0) continue;
-        if (!log.polarName.empty()) ++byEntry[log.polarName];
-        if (!log.defaultPolar) continue;
-        ++defaulted;
-        const std::string type =
-            log.aircraftType.empty() ? "no type given" : "\"" + Shown(log.aircraftType) + "\"";
-        if (std::find(unknownTypes.begin(), unknownTypes.end(), type) == unknownTypes.end())
-            unknownTypes.push_back(type);
-    }
-    if (given) {
-        notes.push_back("polar: " + (givenName.empty() ? "" : givenName + ", ") +
-                        DescribePolar(*given) + ", given for every log");
-    } else {
-        if (!byEntry.empty()) {
-            std::string line = "polars by glider type:";
-            const char* sep = " ";
-            for (const auto& [name, logs] : byEntry) {
-                line += sep + name + " (" + Count(logs, "log", "logs") + ")";
-                sep = ", ";
-            }
-            notes.push_back(line);
-        }
-        if (defaulted > 0) {
-            constexpr std::size_t kShown = 8;
-            std::string types;
-            for (std::size_t i = 0; i < std::min(unknownTypes.size(), kShown); ++i)
-                types += (i == 0 ? "" : ", ") + unknownTypes[i];
-            if (unknownTypes.size() > kShown)
-                types += " and " + std::to_string(unknownTypes.size() - kShown) + " more";
-            notes.push_back(Count(defaulted, "log names", "logs name") +
-                            " no glider type of the polar table (" + types +
-                            "): read with the default polar, " +
-                            DescribePolar(flightlog::DefaultPolar()) +
-                            " (vyl-build --list-polars shows the table)");
-        }
-    }
-    const auto counted = static_cast<std::int64_t>(r.acc.flights().size());
-    if (r.flightsWithoutWind > 0)
-        notes.push_back("wind: none found in " + std::to_string(r.flightsWithoutWind) + " of " +
-                        Count(counted, "flight", "flights") +
-                        " (no full circles to measure the drift): their airspeed is taken as their "
-                        "ground speed");
-    if (r.engineMs > 0)
-        notes.push_back("engine: " + Duration(r.engineMs) + " of engine running in " +
-                        Count(r.engineFlights, "flight", "flights") + " left out of the map");
-    return notes;
+    return LogBuild(options).run();
 }
 
 } // namespace mapbuild

@@ -7,12 +7,15 @@
 
 #include "flightlog/Flight.h"
 #include "flightlog/Polar.h"
+#include "flightlog/TimeFilter.h"
 #include "mapbuild/Accumulator.h"
-#include "mapbuild/Cup.h"
 #include "mapbuild/Placement.h"
+#include "mapbuild/Tiles.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,12 +35,28 @@ std::string DescribePolar(const flightlog::Polar& polar);
 // given for every log, or "by glider type (default 80 km/h 0.63 m/s, ...)".
 std::string PolarSetting(const std::optional<flightlog::Polar>& given);
 
+struct LogReport;
+
+// Where a build stands, for a progress bar.
+struct BuildProgress {
+    double fraction = 0.0; // of the work, 0 to 1, never going back
+    std::size_t logsDone = 0;
+    std::size_t logsTotal = 0;  // the logs read a second time included
+    std::int64_t bytesRead = 0; // of the logs, counted once each
+};
+
 struct BuildOptions {
     std::vector<std::string> logs;
     std::optional<std::pair<double, double>> centre; // without it: the square with most time
     // Given: the polar of every log. Otherwise each log's glider type picks its polar from the
     // table, and logs whose type names none take flightlog::DefaultPolar().
     std::optional<flightlog::Polar> polar;
+    // The season, dates and hours after sunrise whose air the map shows; samples and thermals
+    // outside it are left out, and counted.
+    flightlog::TimeFilter timeFilter;
+    // Every tile of the fixed tiling (Tiles.h) that holds observed time gets a map of its
+    // own, BuildResult::tiles, instead of the one map of a centre.
+    bool tiles = false;
     unsigned jobs = 1;
     bool keepCells = false; // for writing a partial
     // Without a centre: the most memory the flights' samples may take while the map's square
@@ -46,11 +65,26 @@ struct BuildOptions {
     // Fill BuildResult::thermals; without it only their count is kept, so that memory does not
     // grow with the logs.
     bool listThermals = true;
-    // Fraction of the work done, 0 to 1, called now and then from the calling thread.
-    std::function<void(double)> progress;
+    // Fill BuildResult::logs. Without it each report lives only for logDone, so that an
+    // archive of any size takes the same memory.
+    bool keepLogReports = true;
+
+    // Each log's report once it is final, in the order of the logs, one call at a time, from
+    // whichever thread finished it.
+    std::function<void(const LogReport&)> logDone;
+    // Now and then (every 50 ms or so), from the calling thread.
+    std::function<void(const BuildProgress&)> progress;
+    // Asked before each log is read; true stops the build: the logs started are finished, no
+    // more are read, and the result says it was cancelled.
+    std::function<bool()> cancelled;
+    // Once the map is placed, at most every snapshotInterval, from the calling thread: the
+    // cells of the flights added so far, for a map that grows while it is built.
+    std::function<void(const Accumulator&, const Placement&)> snapshot;
+    std::chrono::milliseconds snapshotInterval{1000};
 };
 
 struct LogReport {
+    std::size_t index = 0; // in BuildOptions::logs
     std::string path;
     std::int64_t bytes = 0;
     std::int64_t fixes = 0;
@@ -70,21 +104,45 @@ struct LogReport {
 };
 
 struct ThermalRow {
-    std::size_t log = 0; // index into BuildResult::logs
+    std::size_t log = 0; // index into BuildOptions::logs
     int flight = 0;      // 1-based within the log
     flightlog::Thermal thermal;
 };
 
+// Which polars the logs that gave flights were read with.
+struct PolarUse {
+    std::map<std::string, std::int64_t> logsByEntry; // table entry -> logs
+    std::int64_t defaulted = 0;                      // logs read with the default polar
+    // The glider types of those logs as shown, in the order met, the first kShownTypes; and
+    // how many different ones there were in all.
+    static constexpr std::size_t kShownTypes = 8;
+    std::vector<std::string> unknownTypes;
+    std::int64_t unknownTypeCount = 0;
+};
+
+// One tile's map of a build with tiles.
+struct TileMap {
+    TileId id;
+    Placement placement;
+    Accumulator acc;
+};
+
 struct BuildResult {
+    bool cancelled = false;
+    std::vector<TileMap> tiles; // with BuildOptions::tiles, in the order of their ids
     std::optional<Placement> placement;
     std::pair<double, double> centre{}; // given, or chosen as the square with the most time
     std::string error;                  // set when no placement could be found
     Accumulator acc;
-    std::vector<LogReport> logs;
+    std::vector<LogReport> logs;      // with BuildOptions::keepLogReports
     std::vector<ThermalRow> thermals; // of the flights counted, each flight once, in log order
     std::int64_t thermalCount = 0;    // those thermals, also when they are not listed
+    std::int64_t logCount = 0;        // logs read
+    std::int64_t bytes = 0;
+    std::int64_t logsWithFlights = 0;
     std::int64_t fixes = 0;
     std::int64_t flightsFound = 0;
+    std::int64_t flightsCounted = 0; // on the map (or a tile's), each once
     std::int64_t duplicates = 0;     // flights met again (same fingerprint)
     std::int64_t skippedFlights = 0; // south of the equator or west of Greenwich
     std::int64_t offMapFlights = 0;  // no part of them on the map
@@ -95,17 +153,19 @@ struct BuildResult {
     std::int64_t flightsWithoutWind = 0;
     std::int64_t engineMs = 0;
     std::int64_t engineFlights = 0;
+    // Of the flights counted, the time outside the time filter; and the flights wholly outside
+    // it, which are not counted.
+    std::string timeFilter; // as the information text says it; empty without a filter
+    std::int64_t filteredMs = 0;
+    std::int64_t filteredFlights = 0;
+    PolarUse polars;
 
     explicit BuildResult(bool keepCells) : acc(keepCells) {}
 };
 
+// Reads the logs, finds their flights and adds each flight once into the map's cells: the
+// stages are reading and analysing each log, placing its flights (at once with the centre
+// given, after the square is chosen without it), then the report of each log in their order.
 BuildResult BuildFromLogs(const BuildOptions& options);
-
-// The summary's lines on the polars used and on what the analysis could not use, each a plain
-// sentence; none for what does not apply. `given` is the build's BuildOptions::polar, and
-// `givenName` its name in the polar table when it was given by name.
-std::vector<std::string> PolarAndAnalysisNotes(const BuildResult& result,
-                                               const std::optional<flightlog::Polar>& given,
-                                               const std::string& givenName = {});
 
 } // namespace mapbuild

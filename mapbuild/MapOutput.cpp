@@ -1,17 +1,13 @@
 #include "mapbuild/MapOutput.h"
 
+#include "mapfile/MapBuilder.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <set>
+#include <string_view>
 #include <tuple>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace mapbuild {
 
@@ -27,7 +23,7 @@ std::string Plural(int n, const char* one, const char* many) {
 
 } // namespace
 
-AirportList MakeAirportList(const std::vector<Waypoint>& waypoints, const Placement& p) {
+AirportList MakeAirportList(const std::vector<cup::Waypoint>& waypoints, const Placement& p) {
     AirportList out;
     struct Candidate {
         std::int64_t distance; // squared, in cells
@@ -35,8 +31,8 @@ AirportList MakeAirportList(const std::vector<Waypoint>& waypoints, const Placem
     };
     std::vector<Candidate> candidates;
     const int centre = mapfile::kGridSize / 2;
-    for (const Waypoint& w : waypoints) {
-        if (!IsAirfieldStyle(w.style)) {
+    for (const cup::Waypoint& w : waypoints) {
+        if (!cup::IsAirfieldStyle(w.style)) {
             ++out.notAirfields;
             continue;
         }
@@ -98,120 +94,45 @@ std::string UtcDateTime(std::int64_t utcSeconds) {
 }
 
 std::string MakeInfoText(std::int64_t flights, std::int64_t firstTakeoff, std::int64_t lastTakeoff,
-                         const std::string& polar) {
+                         const std::string& polar, const std::string& timeFilter) {
     std::string text = "Thermal map built by vyl-build from " + std::to_string(flights) +
                        (flights == 1 ? " flight" : " flights");
     if (flights > 0) {
         text += ", " + UtcDate(firstTakeoff);
         if (UtcDate(lastTakeoff) != UtcDate(firstTakeoff)) text += " to " + UtcDate(lastTakeoff);
     }
+    if (!timeFilter.empty()) text += ", " + timeFilter;
     text += ". Polar " + polar + ".";
     if (text.size() > static_cast<std::size_t>(mapfile::kInfoLength))
         text.resize(static_cast<std::size_t>(mapfile::kInfoLength));
     return text;
 }
 
-namespace {
-
-// The file's bytes before its grid, and the grid when given; zero where nothing is written.
-std::vector<std::uint8_t> Assemble(const std::string& header, const std::string& airports,
-                                   const std::string& info, const std::vector<std::uint8_t>* grid) {
-    std::vector<std::uint8_t> out(
-        static_cast<std::size_t>(grid ? mapfile::kCompleteFileSize : mapfile::kGridOffset), 0);
-    auto place = [&](std::int64_t offset, std::int64_t room, const std::string& s) {
-        const std::size_t n = std::min(s.size(), static_cast<std::size_t>(room));
-        std::memcpy(out.data() + offset, s.data(), n);
-    };
-    place(0, mapfile::kAirportListOffset, header);
-    place(mapfile::kAirportListOffset, mapfile::kInfoOffset - mapfile::kAirportListOffset,
-          airports);
-    place(mapfile::kInfoOffset, mapfile::kInfoLength, info);
-    if (grid)
-        std::memcpy(out.data() + mapfile::kGridOffset, grid->data(),
-                    std::min(grid->size(), out.size() - mapfile::kGridOffset));
-    return out;
-}
-
-// A file written under a temporary name beside its path and renamed over it once complete.
-class AtomicFile {
-public:
-    explicit AtomicFile(const std::string& path) : path_(path), temp_(path + ".tmp-XXXXXX") {
-        fd_ = mkstemp(temp_.data());
-        if (fd_ < 0) failure_ = errno;
-        created_ = fd_ >= 0;
-    }
-    ~AtomicFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (created_ && !committed_) std::remove(temp_.c_str());
-    }
-    void write(const void* data, std::size_t size) {
-        const auto* p = static_cast<const char*>(data);
-        while (size > 0 && failure_ == 0) {
-            const ssize_t n = ::write(fd_, p, size);
-            if (n < 0) {
-                if (errno != EINTR) failure_ = errno;
-                continue;
-            }
-            p += n;
-            size -= static_cast<std::size_t>(n);
-        }
-    }
-    bool commit(std::string& error) {
-        if (!created_) {
-            error =
-                path_ + ": cannot create a temporary file beside it: " + std::strerror(failure_);
-            return false;
-        }
-        if (failure_ == 0 && ::fchmod(fd_, 0644) != 0) failure_ = errno;
-        if (::close(fd_) != 0 && failure_ == 0) failure_ = errno;
-        fd_ = -1;
-        if (failure_ == 0 && std::rename(temp_.c_str(), path_.c_str()) != 0) failure_ = errno;
-        if (failure_ != 0) {
-            error = path_ + ": cannot write: " + std::strerror(failure_);
-            return false;
-        }
-        committed_ = true;
-        return true;
-    }
-
-private:
-    std::string path_, temp_;
-    int fd_ = -1;
-    int failure_ = 0;
-    bool created_ = false, committed_ = false;
-};
-
-} // namespace
-
-std::vector<std::uint8_t> AssembleMap(const std::string& header, const std::string& airports,
-                                      const std::string& info,
-                                      const std::vector<std::uint8_t>& grid) {
-    return Assemble(header, airports, info, &grid);
-}
-
-bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
-                         std::string& error) {
-    AtomicFile file(path);
-    file.write(data, size);
-    return file.commit(error);
-}
-
 bool WriteMapAtomically(const std::string& path, const std::string& header,
                         const std::string& airports, const std::string& info,
-                        const Accumulator& acc, std::string& error) {
+                        const Accumulator& acc, fileio::Error& error) {
     static_assert(mapfile::kCompleteFileSize - mapfile::kGridOffset == kCellCount);
-    AtomicFile file(path);
-    const std::vector<std::uint8_t> start = Assemble(header, airports, info, nullptr);
-    file.write(start.data(), start.size());
-    constexpr int kBand = Accumulator::kTileSize;
-    static_assert(mapfile::kGridSize % kBand == 0);
-    std::vector<std::uint8_t> band(static_cast<std::size_t>(kBand * mapfile::kGridSize));
-    for (int row = 0; row < mapfile::kGridSize; row += kBand) {
-        std::fill(band.begin(), band.end(), std::uint8_t{0});
-        acc.writeGridRows(row, kBand, band.data());
-        file.write(band.data(), band.size());
-    }
-    return file.commit(error);
+    mapfile::MapBuilder layout;
+    layout.header = header;
+    layout.airports = airports;
+    layout.info = info;
+    const auto bytes = [](const std::vector<std::uint8_t>& v) {
+        return std::string_view(reinterpret_cast<const char*>(v.data()), v.size());
+    };
+    return fileio::WriteInPiecesAtomically(
+        path,
+        [&](const fileio::Append& append) {
+            append(bytes(layout.head()));
+            constexpr int kBand = Accumulator::kTileSize;
+            static_assert(mapfile::kGridSize % kBand == 0);
+            std::vector<std::uint8_t> band(static_cast<std::size_t>(kBand * mapfile::kGridSize));
+            for (int row = 0; row < mapfile::kGridSize; row += kBand) {
+                std::fill(band.begin(), band.end(), std::uint8_t{0});
+                acc.writeGridRows(row, kBand, band.data());
+                append(bytes(band));
+            }
+        },
+        error);
 }
 
 } // namespace mapbuild

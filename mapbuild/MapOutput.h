@@ -1,10 +1,10 @@
 #pragma once
-// The parts of a built map besides its grid: the airport list, the information text, the
-// assembled file, and writing a file so that an existing one is never left half-written.
-// Standard C++ only.
+// The parts of a built map besides its grid, the airport list and the information text, and
+// the map file written from them and the accumulator. Standard C++ only.
 
+#include "cup/Cup.h"
+#include "fileio/Files.h"
 #include "mapbuild/Accumulator.h"
-#include "mapbuild/Cup.h"
 #include "mapbuild/Placement.h"
 
 #include <cstdint>
@@ -26,32 +26,22 @@ struct AirportList {
 
 // Airfields (styles 2, 4, 5) in their nearest cells, the nearest to the map's centre first,
 // as many as fit with the end line in the 700 bytes of the list.
-AirportList MakeAirportList(const std::vector<Waypoint>& waypoints, const Placement& p);
+AirportList MakeAirportList(const std::vector<cup::Waypoint>& waypoints, const Placement& p);
 
-// "Built from N flights, DATE to DATE, polar ..." cut to 200 characters.
+// "Built from N flights, DATE to DATE, polar ..." cut to 200 characters; a time filter
+// ("May-Jul, 2-6 h after sunrise") follows the dates, before the polar, which may be cut.
 std::string MakeInfoText(std::int64_t flights, std::int64_t firstTakeoff, std::int64_t lastTakeoff,
-                         const std::string& polar);
+                         const std::string& polar, const std::string& timeFilter = {});
 
 // "YYYY-MM-DD" and "YYYY-MM-DDTHH:MM:SSZ" of UTC seconds.
 std::string UtcDate(std::int64_t utcSeconds);
 std::string UtcDateTime(std::int64_t utcSeconds);
 
-// The complete map file: header, airport list and information text (zero-padded) and the
-// 1200 x 1200 grid bytes.
-std::vector<std::uint8_t> AssembleMap(const std::string& header, const std::string& airports,
-                                      const std::string& info,
-                                      const std::vector<std::uint8_t>& grid);
-
-// Writes to a temporary file beside path and renames it over path. False with error naming
-// the file and the reason.
-bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
-                         std::string& error);
-
-// The file AssembleMap gives for the accumulator's grid, written as WriteFileAtomically
-// writes, a band of rows at a time: the whole map is never held in memory, and only the
+// The map of the accumulator's grid, laid out by mapfile::MapBuilder, written atomically by
+// fileio a band of rows at a time: the whole map is never held in memory, and only the
 // accumulator's observed cells are looked at.
 bool WriteMapAtomically(const std::string& path, const std::string& header,
                         const std::string& airports, const std::string& info,
-                        const Accumulator& acc, std::string& error);
+                        const Accumulator& acc, fileio::Error& error);
 
 } // namespace mapbuild

@@ -87,9 +87,11 @@ public:
 std::vector<std::uint8_t> SerialisePartial(const PartialInfo& info, const Accumulator& acc) {
     Writer w;
     w.raw(kMagic, sizeof kMagic);
-    w.u32(kPartialVersion);
+    // Without a filter the file stays as every earlier build wrote it.
+    w.u32(info.timeFilter.empty() ? kPartialVersion : kFilteredPartialVersion);
     w.text(info.header);
     w.text(info.polar);
+    if (!info.timeFilter.empty()) w.text(info.timeFilter);
     w.u64(acc.flights().size());
     static const std::vector<CellContribution> kNone;
     for (const auto& [fp, meta] : acc.flights()) {
@@ -143,9 +145,13 @@ std::string CheckFlight(const FlightCells& f) {
 
 } // namespace
 
-bool ParsePartial(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                  PartialContents& out, std::string& error) {
+namespace {
+
+// One partial from bytes at pos; pos is left after its end mark.
+bool ParseOne(const std::string& path, const std::vector<std::uint8_t>& bytes, std::size_t& pos,
+              PartialContents& out, std::string& error) {
     Reader r(bytes);
+    r.pos = pos;
     char magic[8];
     if (!r.raw(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0) {
         error = path + ": not a partial map of vyl-build (no VYLPART mark at its start)";
@@ -156,18 +162,25 @@ bool ParsePartial(const std::string& path, const std::vector<std::uint8_t>& byte
         error = path + ": partial map cut short before its version";
         return false;
     }
-    if (version != kPartialVersion) {
+    if (version != kPartialVersion && version != kFilteredPartialVersion) {
         error = path + ": partial map of version " + std::to_string(version) +
-                ", this vyl-build reads version " + std::to_string(kPartialVersion);
+                ", this vyl-build reads versions " + std::to_string(kPartialVersion) + " and " +
+                std::to_string(kFilteredPartialVersion);
         return false;
     }
     PartialContents read;
     std::uint64_t count = 0;
-    if (!r.text(read.info.header) || !r.text(read.info.polar) || !r.u64(count)) {
+    if (!r.text(read.info.header) || !r.text(read.info.polar) ||
+        (version == kFilteredPartialVersion && !r.text(read.info.timeFilter)) || !r.u64(count)) {
         error = path + ": partial map cut short in its header";
         return false;
     }
-    if (!IsCleanText(read.info.header, true) || !IsCleanText(read.info.polar, false)) {
+    if (version == kFilteredPartialVersion && read.info.timeFilter.empty()) {
+        error = path + ": partial map damaged: version 3 without a time filter";
+        return false;
+    }
+    if (!IsCleanText(read.info.header, true) || !IsCleanText(read.info.polar, false) ||
+        !IsCleanText(read.info.timeFilter, false)) {
         error = path + ": partial map damaged: control characters in its header or polar";
         return false;
     }
@@ -245,11 +258,33 @@ bool ParsePartial(const std::string& path, const std::vector<std::uint8_t>& byte
         error = path + ": partial map cut short (no end mark)";
         return false;
     }
-    if (r.left() != 0) {
+    pos = r.pos;
+    out = std::move(read);
+    return true;
+}
+
+} // namespace
+
+bool ParsePartial(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                  PartialContents& out, std::string& error) {
+    std::size_t pos = 0;
+    if (!ParseOne(path, bytes, pos, out, error)) return false;
+    if (pos != bytes.size()) {
         error = path + ": partial map has stray bytes after its end mark";
         return false;
     }
-    out = std::move(read);
+    return true;
+}
+
+bool ParsePartials(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                   std::vector<PartialContents>& out, std::string& error) {
+    out.clear();
+    // An empty file holds none: a job whose logs touched no tile.
+    for (std::size_t pos = 0; pos != bytes.size();) {
+        PartialContents one;
+        if (!ParseOne(path, bytes, pos, one, error)) return false;
+        out.push_back(std::move(one));
+    }
     return true;
 }
 

@@ -8,7 +8,9 @@
 //   and per cell (indices rising) i32 index (row * 1200 + col), i64 ms, i64 mm/s x ms;
 //   then "VYLPEND\0".
 // Version 2: the air of the reworked analysis (total energy, free flight only); partials of
-// version 1 hold the glider's climb and do not merge with it. Standard C++ only.
+// version 1 hold the glider's climb and do not merge with it. Version 3, written only for a
+// build with a time filter: u32 n + n bytes of the filter as the information text says it,
+// after the polar setting. Standard C++ only.
 
 #include "mapbuild/Accumulator.h"
 
@@ -20,6 +22,7 @@
 namespace mapbuild {
 
 inline constexpr std::uint32_t kPartialVersion = 2;
+inline constexpr std::uint32_t kFilteredPartialVersion = 3;
 
 // No glider flight lasts a week; a partial that says one did is damaged.
 inline constexpr std::int64_t kMaxFlightSeconds = 7 * 24 * 3600;
@@ -27,8 +30,9 @@ inline constexpr std::int64_t kMaxFlightSeconds = 7 * 24 * 3600;
 inline constexpr std::int64_t kLatestTakeoff = 4'102'444'800;
 
 struct PartialInfo {
-    std::string header; // the header text of the map the cells belong to (airport flag 0)
-    std::string polar;  // the polar setting (PolarSetting)
+    std::string header;     // the header text of the map the cells belong to (airport flag 0)
+    std::string polar;      // the polar setting (PolarSetting)
+    std::string timeFilter; // TimeFilter::describe(); empty for all the air
 };
 
 struct PartialContents {
@@ -45,6 +49,12 @@ std::vector<std::uint8_t> SerialisePartial(const PartialInfo& info, const Accumu
 // more time than the flight lasted, a vertical speed beyond kMaxAirVz, take-off after landing.
 bool ParsePartial(const std::string& path, const std::vector<std::uint8_t>& bytes,
                   PartialContents& out, std::string& error);
+
+// A file of partials one after another, as a build with tiles writes one for each tile its
+// logs touched; a file of one partial is one, an empty file none. False with error as
+// ParsePartial gives it.
+bool ParsePartials(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                   std::vector<PartialContents>& out, std::string& error);
 
 // Adds the flights of a parsed partial to acc (flights already in are skipped). False with error
 // naming the file, and acc unchanged, when a cell's sums would overflow.

@@ -14,9 +14,6 @@ namespace mapbuild {
 
 namespace {
 
-constexpr double kWgs84A = 6378137.0;
-constexpr double kWgs84F = 1.0 / 298.257223563;
-constexpr double kWgs84E2 = kWgs84F * (2.0 - kWgs84F);
 constexpr double kRadiansPerMinute = std::numbers::pi / 180.0 / 60.0;
 
 constexpr int kCentreCell = mapfile::kGridSize / 2;
@@ -28,11 +25,6 @@ constexpr int kBinsPerDegree = 20;
 // are searched on coarser bins.
 constexpr std::int64_t kMaxSearchBins = 4'000'000;
 
-double SinSq(double latDegrees) {
-    const double s = std::sin(latDegrees * std::numbers::pi / 180.0);
-    return s * s;
-}
-
 std::int64_t Key(std::int64_t latBin, std::int64_t lonBin) {
     return latBin * 100000 + lonBin;
 }
@@ -40,14 +32,12 @@ std::int64_t Key(std::int64_t latBin, std::int64_t lonBin) {
 } // namespace
 
 double MetresPerMinuteLatitude(double latDegrees) {
-    const double w = 1.0 - kWgs84E2 * SinSq(latDegrees);
-    const double meridional = kWgs84A * (1.0 - kWgs84E2) / (w * std::sqrt(w));
-    return meridional * kRadiansPerMinute;
+    return mapfile::MeridionalRadius(latDegrees) * kRadiansPerMinute;
 }
 
 double MetresPerMinuteLongitude(double latDegrees) {
-    const double normal = kWgs84A / std::sqrt(1.0 - kWgs84E2 * SinSq(latDegrees));
-    return normal * std::cos(latDegrees * std::numbers::pi / 180.0) * kRadiansPerMinute;
+    return mapfile::PrimeVerticalRadius(latDegrees) *
+           std::cos(latDegrees * std::numbers::pi / 180.0) * kRadiansPerMinute;
 }
 
 std::string SixCharacters(double value) {
@@ -149,9 +139,7 @@ bool CellOf(const mapfile::TMapHeader& h, double lat, double lon, int& row, int&
 }
 
 CellFinder::CellFinder(const mapfile::TMapHeader& h)
-    : georeferenced_(mapfile::IsGeoreferenced(h)), originLat_(mapfile::OriginLatDegrees(h)),
-      originLon_(mapfile::OriginLonDegrees(h)), rowStep_(mapfile::RowStepDegrees(h)),
-      colStep_(mapfile::ColStepDegrees(h)) {}
+    : georeferenced_(mapfile::IsGeoreferenced(h)), reckoning_(h) {}
 
 namespace {
 
@@ -167,9 +155,8 @@ double Nearest(double x) {
 
 bool CellFinder::find(double lat, double lon, int& row, int& col) const {
     if (!georeferenced_) return false;
-    // mapfile::LatitudeRow and LongitudeCol, term for term.
-    const double r = Nearest((originLat_ - lat) / rowStep_);
-    const double c = Nearest((lon - originLon_) / colStep_);
+    const double r = Nearest(reckoning_.row(lat));
+    const double c = Nearest(reckoning_.col(lon));
     if (!(r >= 0.0 && r <= kLastCell && c >= 0.0 && c <= kLastCell)) return false;
     row = static_cast<int>(r);
     col = static_cast<int>(c);

@@ -3,6 +3,7 @@
 // viewer's own reckoning of that header, and the choice of the 300 x 300 km square that holds
 // the most observed time. Standard C++ only.
 
+#include "mapfile/Geo.h"
 #include "mapfile/MapFormat.h"
 
 #include <cstdint>
@@ -13,7 +14,8 @@
 
 namespace mapbuild {
 
-// Metres per minute of latitude and of longitude at a latitude on the WGS 84 ellipsoid.
+// Metres per minute of latitude and of longitude at a latitude on the WGS 84 ellipsoid
+// (mapfile's radii of curvature).
 double MetresPerMinuteLatitude(double latDegrees);
 double MetresPerMinuteLongitude(double latDegrees);
 
@@ -50,7 +52,7 @@ public:
 
 private:
     bool georeferenced_;
-    double originLat_, originLon_, rowStep_, colStep_;
+    mapfile::GridReckoning reckoning_;
 };
 
 // Observed milliseconds in coarse bins of 1/20 degree, to choose the square before the map's

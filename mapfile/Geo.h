@@ -24,15 +24,16 @@ inline constexpr double kWgs84F = 1.0 / 298.257223563;        // flattening
 inline constexpr double kWgs84E2 = kWgs84F * (2.0 - kWgs84F); // first eccentricity squared
 
 // The ellipsoid's radii of curvature at a latitude, in metres: along the meridian, and across
-// it (the prime vertical; times the cosine of the latitude, the radius of the parallel).
+// it (the prime vertical; times the cosine of the latitude, the radius of the parallel). The
+// order of the operations is part of the result: a map's scale factors come from these.
 inline double MeridionalRadius(double latDegrees) {
     const double s = std::sin(latDegrees * std::numbers::pi / 180.0);
-    const double w = 1.0 - kWgs84E2 * s * s;
+    const double w = 1.0 - kWgs84E2 * (s * s);
     return kWgs84A * (1.0 - kWgs84E2) / (w * std::sqrt(w));
 }
 inline double PrimeVerticalRadius(double latDegrees) {
     const double s = std::sin(latDegrees * std::numbers::pi / 180.0);
-    return kWgs84A / std::sqrt(1.0 - kWgs84E2 * s * s);
+    return kWgs84A / std::sqrt(1.0 - kWgs84E2 * (s * s));
 }
 
 // Degrees (north, east) of the origin, row 0 and column 0.
@@ -58,20 +59,34 @@ inline double ColStepDegrees(const TMapHeader& h) {
     return kCellMetres / static_cast<double>(h.LonMetresPerMin) / 60.0;
 }
 
-// Position of a (fractional) grid row and column.
+// A header's origin and steps worked out once, for many positions on one map.
+struct GridReckoning {
+    double originLat, originLon; // degrees
+    double rowStep, colStep;     // degrees per row and per column
+
+    explicit GridReckoning(const TMapHeader& h)
+        : originLat(OriginLatDegrees(h)), originLon(OriginLonDegrees(h)),
+          rowStep(RowStepDegrees(h)), colStep(ColStepDegrees(h)) {}
+
+    // Position of a (fractional) grid row and column.
+    double latitude(double row) const { return originLat - row * rowStep; }
+    double longitude(double col) const { return originLon + col * colStep; }
+    // Fractional grid row and column of a position; the nearest cell is the rounded value.
+    double row(double lat) const { return (originLat - lat) / rowStep; }
+    double col(double lon) const { return (lon - originLon) / colStep; }
+};
+
 inline double RowLatitude(const TMapHeader& h, double row) {
-    return OriginLatDegrees(h) - row * RowStepDegrees(h);
+    return GridReckoning(h).latitude(row);
 }
 inline double ColLongitude(const TMapHeader& h, double col) {
-    return OriginLonDegrees(h) + col * ColStepDegrees(h);
+    return GridReckoning(h).longitude(col);
 }
-
-// Fractional grid row and column of a position; the nearest cell is the rounded value.
 inline double LatitudeRow(const TMapHeader& h, double lat) {
-    return (OriginLatDegrees(h) - lat) / RowStepDegrees(h);
+    return GridReckoning(h).row(lat);
 }
 inline double LongitudeCol(const TMapHeader& h, double lon) {
-    return (lon - OriginLonDegrees(h)) / ColStepDegrees(h);
+    return GridReckoning(h).col(lon);
 }
 
 } // namespace mapfile

@@ -16,12 +16,17 @@ void place(std::vector<std::uint8_t>& out, std::int64_t offset, std::int64_t roo
 }
 } // namespace
 
-std::vector<std::uint8_t> MapBuilder::bytes() const {
-    std::vector<std::uint8_t> out(
-        static_cast<std::size_t>(std::max<std::int64_t>(kCompleteFileSize, 0)), 0);
+std::vector<std::uint8_t> MapBuilder::head() const {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(kGridOffset), 0);
     place(out, 0, kAirportListOffset, header);
     place(out, kAirportListOffset, kInfoOffset - kAirportListOffset, airports);
     place(out, kInfoOffset, kGridOffset - kInfoOffset, info);
+    return out;
+}
+
+std::vector<std::uint8_t> MapBuilder::bytes() const {
+    std::vector<std::uint8_t> out = head();
+    out.resize(static_cast<std::size_t>(kCompleteFileSize), 0);
     if (cell) {
         for (int r = 0; r < kGridSize; ++r)
             for (int c = 0; c < kGridSize; ++c)

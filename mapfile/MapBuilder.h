@@ -1,6 +1,7 @@
 #pragma once
 // Builds the bytes of a .vyl file. The viewer never writes maps; this serves the demo-map
-// tool, the tests and the fuzz seeds, so that all of them lay files out the same way.
+// tool, the map builder, the tests and the fuzz seeds, so that all of them lay files out the
+// same way.
 
 #include "mapfile/MapFormat.h"
 
@@ -22,6 +23,10 @@ struct MapBuilder {
 
     // Regions that overflow their room are cut at the next region's offset.
     std::vector<std::uint8_t> bytes() const;
+    // The kGridOffset bytes before the grid: header, airport list and information text, each
+    // zero-padded and cut as in bytes(). A writer that streams the grid follows them with its
+    // rows.
+    std::vector<std::uint8_t> head() const;
     // Writes bytes() to path; returns false on failure.
     bool write(const std::string& path) const;
 };

@@ -34,6 +34,7 @@ struct TMapHeader {
 // The climb classes, 0 to 15: class 7 holds 0.0 to 0.5 m/s, each class above or below it one
 // band of 0.5 m/s higher or lower.
 inline constexpr int kZeroClimbClass = 7;
+inline constexpr int kMaxClimbClass = 15;
 inline constexpr double kClimbBand = 0.5; // m/s
 
 // The lower bound of a class's band in m/s; fractional classes give the continuous value.
@@ -41,19 +42,28 @@ constexpr double ClimbBandLow(double climbClass) {
     return (climbClass - kZeroClimbClass) * kClimbBand;
 }
 
-// One grid cell: climb class in the high nibble, time weight in the low one.
+// The class of a vertical speed v: 7 + floor(v / 0.5 m/s), limited to 0..15. It takes
+// floor(v / 0.5 m/s), the whole bands above zero (negative below), so that a caller holding v
+// as a ratio of integers can floor it exactly.
+constexpr int ClimbClassOfBands(std::int64_t bands) {
+    return static_cast<int>(bands < -kZeroClimbClass                   ? 0
+                            : bands > kMaxClimbClass - kZeroClimbClass ? kMaxClimbClass
+                                                                       : kZeroClimbClass + bands);
+}
+
+// One grid cell: climb class in the high nibble, time information in the low one.
 struct GridByte {
     std::uint8_t value = 0;
 
-    // The byte of a class and a weight, each 0 to 15.
-    static constexpr GridByte Of(int climbClass, int timeWeight) {
-        return {static_cast<std::uint8_t>(climbClass << 4 | timeWeight)};
+    // The byte of a class and a time information, each 0 to 15.
+    static constexpr GridByte Of(int climbClass, int timeInformation) {
+        return {static_cast<std::uint8_t>(climbClass << 4 | timeInformation)};
     }
 
     constexpr int climbClass() const { return value >> 4; }
-    constexpr int timeWeight() const { return value & 0x0F; }
-    // A weight of 0 marks a cell without data.
-    constexpr bool hasData() const { return timeWeight() != 0; }
+    constexpr int timeInformation() const { return value & 0x0F; }
+    // A time information of 0 marks a cell without data.
+    constexpr bool hasData() const { return timeInformation() != 0; }
 };
 
 } // namespace mapfile

@@ -40,7 +40,7 @@ std::string DescribeCell(const TViewState& state, const DrawnView& view, std::in
                   "Climb %.1f to %.1f m/s%s\nTime information %d of 15: how much flying time "
                   "stands behind this climb (more is surer)\n%s",
                   low + 0.0, low + mapfile::kClimbBand,
-                  drawn ? "" : ", not shown in this colour map", cell.timeWeight(), place);
+                  drawn ? "" : ", not shown in this colour map", cell.timeInformation(), place);
     return std::string(text);
 }
 

@@ -72,12 +72,12 @@ int DrawnClass(std::uint8_t byte, int offset) {
 
 std::optional<CellPaint> CellColor(const std::array<QRgb, 10>& palette,
                                    const DisplayOptions& options, std::uint8_t byte) {
-    const int weight = mapfile::GridByte{byte}.timeWeight();
-    if (weight == 0) return std::nullopt;
+    const int timeInformation = mapfile::GridByte{byte}.timeInformation();
+    if (timeInformation == 0) return std::nullopt;
     const int entry = ColorMapAt(options.colorMap).entry(DrawnClass(byte, options.offset));
     if (entry == kNotDrawn) return std::nullopt;
     return CellPaint{palette[static_cast<std::size_t>(entry)] | 0xFF000000u,
-                     options.useTimeInfo ? weight : 15};
+                     options.useTimeInfo ? timeInformation : 15};
 }
 
 } // namespace mapview

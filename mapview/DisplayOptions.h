@@ -1,6 +1,7 @@
 #pragma once
 // What the drawing code needs of the window's controls, gathered when a redraw starts.
 
+#include "mapfile/MapFormat.h"
 #include "mapview/ColorMaps.h"
 
 #include <cmath>
@@ -23,10 +24,10 @@ struct DisplayOptions {
 // The offset in class steps for a climb-rate offset in m/s as the window shows it beside
 // "Offset": 2.5 m/s is -5 and -2.5 m/s is 5, in steps of 0.5 m/s; nothing for other values.
 inline std::optional<int> OffsetStepsForMetres(double metresPerSecond) {
-    const double steps = -2.0 * metresPerSecond;
+    const double steps = -metresPerSecond / mapfile::kClimbBand;
     if (!std::isfinite(steps) || steps != std::round(steps) || steps < -5 || steps > 5)
         return std::nullopt;
-    return static_cast<int>(steps) + 0; // + 0: no negative zero
+    return static_cast<int>(steps);
 }
 
 // Frame, overlays, markers and legend texts: black on white, white on black.

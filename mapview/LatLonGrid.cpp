@@ -2,6 +2,8 @@
 #include "mapview/MapArea.h"
 #include "mapview/NumberLabel.h"
 
+#include "mapfile/Geo.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -17,9 +19,9 @@ namespace {
 using std::int64_t;
 
 constexpr float kMinutesBetweenLines = 10.0f;
-// 1/250 cells per metre, as the nearest extended value (a little below 1/250): it decides
-// which pixel a line falls on when its real position is a whole number.
-constexpr long double kCellsPerMetre = 0.004L;
+// Cells per metre, as the nearest extended value to 1/250 (a little below it): it decides which
+// pixel a line falls on when its real position is a whole number.
+constexpr long double kCellsPerMetre = 1.0L / mapfile::kCellMetres;
 
 // Positions whose cell index does not fit 32 bits stand before or past everything.
 constexpr int64_t kBeforeStart = std::numeric_limits<int64_t>::min();

@@ -1,5 +1,7 @@
 #include "mapview/Readout.h"
 
+#include "mapfile/Geo.h"
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -13,7 +15,7 @@ namespace {
 // a whole number of seconds comes out just below it and truncates to the next smaller one. That
 // is the readout's defined behaviour, so the constant must not be "improved".
 constexpr long double kOneSixtieth = 1.0L / 60.0L;
-constexpr long double kMetresPerCell = 250.0L;
+constexpr long double kMetresPerCell = mapfile::kCellMetres;
 
 constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();

@@ -1,23 +1,26 @@
 // vyl-build: a thermal map (.vyl) from IGC flight logs, or a partial map (.vylp) of some logs
 // for merging later, or the merge of partial maps.
+#include "cli/Arguments.h"
+#include "cup/Cup.h"
+#include "fileio/Files.h"
 #include "flightlog/Polar.h"
 #include "flightlog/PolarTable.h"
+#include "flightlog/TimeFilter.h"
 #include "mapbuild/Build.h"
-#include "mapbuild/Cup.h"
+#include "mapbuild/BuiltMap.h"
 #include "mapbuild/MapOutput.h"
+#include "mapbuild/Merge.h"
 #include "mapbuild/Partial.h"
+#include "mapbuild/Report.h"
+#include "mapbuild/Tiles.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <map>
+#include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,13 +30,13 @@
 
 namespace {
 
-constexpr int kExitNoMap = 1;
-constexpr int kExitUsage = 2;
-
 const char* const kHelp = R"(Usage:
   vyl-build [options] LOG... -o MAP.vyl
   vyl-build --partial OUT.vylp --origin LAT,LON [options] LOG...
   vyl-build --merge A.vylp B.vylp ... -o MAP.vyl [--airports FILE.cup]
+  vyl-build --tiles DIR [options] LOG...
+  vyl-build --partial OUT.vylp --tiled [options] LOG...
+  vyl-build --merge --tiles DIR A.vylp B.vylp ...
   vyl-build --list-polars
 
 Builds a thermal map for the viewer from IGC flight logs: the seconds observed and the
@@ -51,12 +54,24 @@ Options:
                          from the table; a type the table does not know takes the default
                          80,0.63,120,1.0,160,1.8 (a 15 m standard class)
   --list-polars          the polar table, and exit
+  --months M1-M2         only the air of these months, e.g. 5-7, or 11-2 through the new year
+  --hours-after-sunrise H1-H2
+                         only the air from H1 to H2 hours after the day's sunrise at the
+                         sample's place, e.g. 2-6
+  --dates FROM..TO       only the air of these days, e.g. 2025-05-01..2025-07-31
+                         (months and dates are those of the local solar day)
   --airports FILE.cup    airfields (styles 2, 4, 5) of a CUP waypoint file to mark
   --thermals FILE.csv    also list every thermal found
   --partial OUT.vylp     write the accumulated cells of these logs for a later --merge
                          (needs --origin; every partial of one map needs the same one)
   --merge                the arguments are partial maps to combine (into -o MAP.vyl, or
                          into another partial with --partial)
+  --tiles DIR            a map for every tile of a fixed tiling that holds observed time,
+                         written into DIR as tile-ROW-COL.vyl (rows 296 km tall from the
+                         equator, each cut into tiles 296 km wide at its middle latitude from
+                         Greenwich); each is the map --origin of the tile's centre gives
+  --tiled                with --partial: one partial for every tile the logs touch, in one
+                         file, for --merge --tiles
   -j, --jobs N           threads (default: every core)
   --quiet                no progress bar
   --help                 this text
@@ -71,28 +86,21 @@ struct Options {
     std::optional<std::pair<double, double>> origin;
     std::optional<flightlog::Polar> polar;
     std::string polarName; // the table's entry given as --polar NAME
+    flightlog::TimeFilter timeFilter;
+    std::string tiles; // the folder of the tiles' maps
+    bool tiled = false;
     bool merge = false;
     bool quiet = false;
     unsigned jobs = 0;
 };
 
-[[noreturn]] void Usage(const std::string& message) {
-    std::fprintf(stderr, "vyl-build: %s\n(vyl-build --help shows the usage)\n", message.c_str());
-    std::exit(kExitUsage);
+const cli::Program& Tool() {
+    static const cli::Program program("vyl-build", kHelp);
+    return program;
 }
 
 [[noreturn]] void Fail(const std::string& message) {
-    std::fflush(stdout); // the summary first, then why there is no map
-    std::fprintf(stderr, "vyl-build: %s\n", message.c_str());
-    std::exit(kExitNoMap);
-}
-
-bool ParseDouble(const std::string& s, double& v) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    v = std::strtod(s.c_str(), &end);
-    return errno == 0 && end == s.c_str() + s.size() && std::isfinite(v);
+    Tool().fail(message);
 }
 
 void ListPolars() {
@@ -113,106 +121,89 @@ void ListPolars() {
 
 Options ParseArguments(int argc, char** argv) {
     Options o;
-    bool onlyInputs = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (onlyInputs || arg.empty() || arg[0] != '-' || arg == "-") {
-            o.inputs.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            onlyInputs = true;
-            continue;
-        }
-        std::optional<std::string> inlineValue;
-        if (arg.rfind("--", 0) == 0) {
-            const auto eq = arg.find('=');
-            if (eq != std::string::npos) {
-                inlineValue = arg.substr(eq + 1);
-                arg = arg.substr(0, eq);
-            }
-        }
-        const auto value = [&]() -> std::string {
-            if (inlineValue) return *inlineValue;
-            if (i + 1 >= argc) Usage(arg + " needs a value");
-            return argv[++i];
-        };
-        const auto flag = [&] {
-            if (inlineValue) Usage(arg + " takes no value");
-        };
-        if (arg == "--help" || arg == "-h") {
-            flag();
-            std::fputs(kHelp, stdout);
-            std::exit(0);
-        } else if (arg == "-o" || arg == "--output") {
-            o.output = value();
-            if (o.output.empty()) Usage(arg + " needs a file name");
-        } else if (arg == "--partial") {
-            o.partial = value();
-            if (o.partial.empty()) Usage("--partial needs a file name");
-        } else if (arg == "--airports") {
-            o.airports = value();
-        } else if (arg == "--thermals") {
-            o.thermals = value();
-            if (o.thermals.empty()) Usage("--thermals needs a file name");
-        } else if (arg == "--origin") {
-            const std::string v = value();
-            const auto comma = v.find(',');
-            double lat = 0, lon = 0;
-            if (comma == std::string::npos || !ParseDouble(v.substr(0, comma), lat) ||
-                !ParseDouble(v.substr(comma + 1), lon))
-                Usage("--origin \"" + v + "\": give LAT,LON in decimal degrees, e.g. 46.2,12.8");
-            if (lat < 0 || lat > 90 || lon < 0 || lon > 180)
-                Usage("--origin \"" + v +
-                      "\": the map format holds northern latitudes (0 to 90) and eastern "
-                      "longitudes (0 to 180) only");
-            o.origin = std::make_pair(lat, lon);
-        } else if (arg == "--list-polars") {
-            flag();
+    cli::Arguments args(Tool(), argc, argv);
+    const auto fileName = [&] {
+        std::string name = args.value();
+        if (name.empty()) args.fail(args.text() + " needs a file name");
+        return name;
+    };
+    while (args.next()) {
+        if (args.positional()) {
+            o.inputs.push_back(args.text());
+        } else if (args.flag("--help", "-h")) {
+            Tool().help();
+        } else if (args.option("--output", "-o")) {
+            o.output = fileName();
+        } else if (args.option("--partial")) {
+            o.partial = fileName();
+        } else if (args.option("--airports")) {
+            o.airports = args.value();
+        } else if (args.option("--thermals")) {
+            o.thermals = fileName();
+        } else if (args.option("--origin")) {
+            const auto [lat, lon] = args.split(',', "LAT,LON in decimal degrees, e.g. 46.2,12.8");
+            const cli::Range north{0.0, 90.0, 0.0, "a latitude north"};
+            const cli::Range east{0.0, 180.0, 0.0, "a longitude east"};
+            o.origin = std::make_pair(args.number(lat, north), args.number(lon, east));
+        } else if (args.flag("--list-polars")) {
             ListPolars();
-            std::exit(0);
-        } else if (arg == "--polar") {
-            const std::string v = value();
+            std::exit(cli::kExitOk);
+        } else if (args.option("--polar")) {
+            const std::string v = args.value();
             std::string error;
             if (const flightlog::PolarEntry* e = flightlog::PolarEntryByName(v)) {
                 o.polar = flightlog::PolarOf(*e);
                 o.polarName = e->name;
             } else if (v.find(',') == std::string::npos) {
-                Usage("--polar \"" + v +
-                      "\": no polar of that name in the table (vyl-build --list-polars lists "
-                      "them), nor three points of speed and sink");
+                args.fail("--polar \"" + v +
+                          "\": no polar of that name in the table (vyl-build --list-polars lists "
+                          "them), nor three points of speed and sink");
             } else {
                 o.polar = flightlog::ParsePolar(v, error);
-                if (!o.polar) Usage("--polar \"" + v + "\": " + error);
+                if (!o.polar) args.fail("--polar \"" + v + "\": " + error);
             }
-        } else if (arg == "--merge") {
-            flag();
+        } else if (args.option("--months") || args.option("--hours-after-sunrise") ||
+                   args.option("--dates")) {
+            const std::string name = args.text().substr(0, args.text().find('='));
+            const std::string v = args.value();
+            std::string error;
+            const bool ok = name == "--months" ? flightlog::ParseMonths(v, o.timeFilter, error)
+                            : name == "--dates"
+                                ? flightlog::ParseDates(v, o.timeFilter, error)
+                                : flightlog::ParseHoursAfterSunrise(v, o.timeFilter, error);
+            if (!ok) args.fail(name + " \"" + v + "\": " + error);
+        } else if (args.flag("--merge")) {
             o.merge = true;
-        } else if (arg == "--quiet" || arg == "-q") {
-            flag();
+        } else if (args.option("--tiles")) {
+            o.tiles = fileName();
+        } else if (args.flag("--tiled")) {
+            o.tiled = true;
+        } else if (args.flag("--quiet", "-q")) {
             o.quiet = true;
-        } else if (arg == "-j" || arg == "--jobs" || (arg.rfind("-j", 0) == 0 && arg.size() > 2)) {
-            const std::string v = arg.size() > 2 && arg[1] == 'j' ? arg.substr(2) : value();
-            double n = 0;
-            if (!ParseDouble(v, n) || n < 1 || n > 1024 || n != std::floor(n))
-                Usage("-j \"" + v + "\": give a number of threads from 1 to 1024");
-            o.jobs = static_cast<unsigned>(n);
+        } else if (args.option("--jobs", "-j")) {
+            o.jobs = static_cast<unsigned>(args.whole(1, 1024));
         } else {
-            Usage("unknown option " + arg);
+            args.unknown();
         }
     }
+    const auto Usage = [&](const std::string& message) { args.fail(message); };
     if (o.inputs.empty())
         Usage(o.merge ? "--merge needs the partial maps to combine" : "no flight logs given");
-    if (o.output.empty() && o.partial.empty())
-        Usage("give the map to write with -o MAP.vyl (or a partial with --partial OUT.vylp)");
-    if (!o.output.empty() && !o.partial.empty())
-        Usage("give either -o MAP.vyl or --partial OUT.vylp, not both");
+    if (o.output.empty() && o.partial.empty() && o.tiles.empty())
+        Usage("give the map to write with -o MAP.vyl (or a partial with --partial OUT.vylp, or "
+              "a folder of tiles with --tiles DIR)");
+    if (!o.output.empty() + !o.partial.empty() + !o.tiles.empty() > 1)
+        Usage("give one of -o MAP.vyl, --partial OUT.vylp and --tiles DIR");
+    if (o.tiled && o.partial.empty()) Usage("--tiled goes with --partial OUT.vylp");
+    if ((!o.tiles.empty() || o.tiled) && o.origin)
+        Usage("tiles are placed by the tiling, not by --origin");
     if (o.merge) {
         if (o.origin) Usage("--merge takes the origin from the partial maps, not from --origin");
         if (o.polar) Usage("--merge takes the polar from the partial maps, not from --polar");
+        if (!o.timeFilter.keepsAll()) Usage("--merge takes the time filter from the partial maps");
         if (!o.thermals.empty())
             Usage("--thermals lists the thermals of logs; partial maps hold none");
-    } else if (!o.partial.empty() && !o.origin) {
+    } else if (!o.partial.empty() && !o.origin && !o.tiled) {
         Usage("--partial needs --origin LAT,LON, so that every partial of a map has the same "
               "grid");
     }
@@ -222,62 +213,56 @@ Options ParseArguments(int argc, char** argv) {
     return o;
 }
 
-bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read: " + std::strerror(errno);
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = path + ": read error";
-        return false;
-    }
-    return true;
-}
-
-// A bar on standard error, only on a terminal and only once the work has taken a moment.
-class ProgressBar {
+// What vyl-build prints while it works: lines on standard output, and a progress bar on
+// standard error, only on a terminal and only once the work has taken a moment. The bar is
+// taken away while a line is printed and drawn again after it.
+class Console {
 public:
-    explicit ProgressBar(bool enabled) : enabled_(enabled && isatty(STDERR_FILENO)) {}
+    explicit Console(bool bar) : bar_(bar && isatty(STDERR_FILENO)) {}
+    void line(const std::string& text) {
+        std::lock_guard lock(mutex_);
+        clearBar();
+        std::printf("  %s\n", text.c_str());
+        std::fflush(stdout);
+        drawBar();
+    }
     void update(double fraction) {
-        if (!enabled_) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (!shown_ && now - start_ < std::chrono::milliseconds(500)) return;
-        shown_ = true;
-        const int width = 40;
-        const int filled = static_cast<int>(fraction * width);
-        std::string bar(static_cast<std::size_t>(filled), '#');
-        bar.resize(width, '.');
-        std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), static_cast<int>(fraction * 100.0));
-        std::fflush(stderr);
+        std::lock_guard lock(mutex_);
+        fraction_ = fraction;
+        if (!bar_) return;
+        if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(500))
+            return;
+        drawBar();
     }
     void finish() {
-        if (shown_) std::fprintf(stderr, "\r%60s\r", "");
-        shown_ = false;
+        std::lock_guard lock(mutex_);
+        clearBar();
+        bar_ = false;
     }
 
 private:
-    bool enabled_;
+    void drawBar() {
+        if (!bar_ ||
+            (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(500)))
+            return;
+        shown_ = true;
+        const int width = 40;
+        const int filled = static_cast<int>(fraction_ * width);
+        std::string bar(static_cast<std::size_t>(filled), '#');
+        bar.resize(width, '.');
+        std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), static_cast<int>(fraction_ * 100.0));
+        std::fflush(stderr);
+    }
+    void clearBar() {
+        if (shown_) std::fprintf(stderr, "\r%60s\r", "");
+    }
+
+    std::mutex mutex_;
+    bool bar_;
     bool shown_ = false;
+    double fraction_ = 0.0;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
-
-std::string CsvField(const std::string& s) {
-    if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string Format(const char* fmt, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, v);
-    return buf;
-}
 
 std::string Position(const mapfile::TMapHeader& h) {
     char buf[96];
@@ -289,40 +274,31 @@ std::string Position(const mapfile::TMapHeader& h) {
 // Adds the airports and the information text and writes the map. Returns the exit status.
 int WriteMap(const std::string& path, const mapbuild::Placement& placement,
              const mapbuild::Accumulator& acc, const std::string& polar,
-             const std::optional<mapbuild::CupFile>& cup, const std::string& cupPath) {
-    std::string airports = "0 0\n";
-    int flag = 0;
+             const std::string& timeFilter, const std::optional<cup::CupFile>& cup,
+             const std::string& cupPath) {
+    mapbuild::BuiltMap written;
+    fileio::Error error;
+    const bool ok = mapbuild::WriteBuiltMap(path, placement, acc, polar, timeFilter,
+                                            cup ? &cup->waypoints : nullptr, written, error);
     if (cup) {
-        const auto list = mapbuild::MakeAirportList(cup->waypoints, placement);
-        airports = list.text;
-        flag = list.written > 0 ? 1 : 0;
-        std::printf("  airports: %d written from %s\n", list.written, cupPath.c_str());
-        for (const auto& note : list.notes)
+        std::printf("  airports: %d written from %s\n", written.airports.written, cupPath.c_str());
+        for (const auto& note : written.airports.notes)
             std::printf("    %s\n", note.c_str());
     }
-    std::int64_t first = INT64_MAX, last = INT64_MIN;
-    for (const auto& [fp, meta] : acc.flights()) {
-        first = std::min(first, meta.takeoff);
-        last = std::max(last, meta.takeoff);
-    }
-    const auto info =
-        mapbuild::MakeInfoText(static_cast<std::int64_t>(acc.flights().size()), first, last, polar);
-    std::string error;
-    if (!mapbuild::WriteMapAtomically(path, mapbuild::HeaderText(placement, flag), airports, info,
-                                      acc, error))
-        Fail(error);
+    if (!ok) Fail(error.message());
+    const std::string& info = written.info;
     std::printf("  map written: %s (north-west corner %s; %s)\n", path.c_str(),
                 Position(placement.header).c_str(), info.c_str());
-    return 0;
+    return cli::kExitOk;
 }
 
 int WritePartial(const std::string& path, const mapbuild::PartialInfo& info,
                  const mapbuild::Accumulator& acc) {
     const auto bytes = mapbuild::SerialisePartial(info, acc);
-    std::string error;
-    if (!mapbuild::WriteFileAtomically(path, bytes.data(), bytes.size(), error)) Fail(error);
+    fileio::Error error;
+    if (!fileio::WriteFileAtomically(path, bytes, error)) Fail(error.message());
     std::printf("  partial map written: %s\n", path.c_str());
-    return 0;
+    return cli::kExitOk;
 }
 
 std::int64_t Thermals(const mapbuild::Accumulator& acc) {
@@ -332,34 +308,77 @@ std::int64_t Thermals(const mapbuild::Accumulator& acc) {
     return n;
 }
 
-int Merge(const Options& o, const std::optional<mapbuild::CupFile>& cup) {
-    mapbuild::Accumulator acc(!o.partial.empty());
-    mapbuild::PartialInfo first;
-    std::int64_t flightsRead = 0;
-    for (std::size_t i = 0; i < o.inputs.size(); ++i) {
-        std::string bytes, error;
-        if (!ReadFile(o.inputs[i], bytes, error)) Fail(error);
-        const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-        bytes.clear();
-        mapbuild::PartialContents contents;
-        if (!mapbuild::ParsePartial(o.inputs[i], data, contents, error)) Fail(error);
-        const mapbuild::PartialInfo& info = contents.info;
-        if (i == 0) {
-            first = info;
-        } else if (info.header != first.header) {
-            Fail(o.inputs[i] + ": its map has another origin or scale (\"" +
-                 info.header.substr(0, info.header.size() - 1) + "\") than " + o.inputs[0] +
-                 " (\"" + first.header.substr(0, first.header.size() - 1) +
-                 "\"): partials of different origins cannot be merged");
-        } else if (info.polar != first.polar) {
-            Fail(o.inputs[i] + ": built with another polar setting (" + info.polar + ") than " +
-                 o.inputs[0] + " (" + first.polar + "): partials cannot be merged");
-        }
-        flightsRead += static_cast<std::int64_t>(contents.flights.size());
-        if (!mapbuild::AddPartial(o.inputs[i], std::move(contents), acc, error)) Fail(error);
+// The partials of several tiles one after another in one file.
+int WriteTilePartials(const std::string& path, const std::vector<mapbuild::PartialInfo>& infos,
+                      const std::vector<const mapbuild::Accumulator*>& accs) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t k = 0; k < infos.size(); ++k) {
+        const auto one = mapbuild::SerialisePartial(infos[k], *accs[k]);
+        bytes.insert(bytes.end(), one.begin(), one.end());
     }
-    const auto placement = mapbuild::ParsePlacement(first.header);
-    if (!placement) Fail(o.inputs[0] + ": the map header it holds is damaged");
+    fileio::Error error;
+    if (!fileio::WriteFileAtomically(path, bytes, error)) Fail(error.message());
+    std::printf("  partial map written: %s (%zu %s)\n", path.c_str(), infos.size(),
+                infos.size() == 1 ? "tile" : "tiles");
+    return cli::kExitOk;
+}
+
+// Each tile's map into dir, as tile-ROW-COL.vyl.
+int WriteTileMaps(const std::string& dir, const std::vector<mapbuild::TileId>& ids,
+                  const std::vector<const mapbuild::Placement*>& placements,
+                  const std::vector<const mapbuild::Accumulator*>& accs, const std::string& polar,
+                  const std::string& timeFilter, const std::optional<cup::CupFile>& cup,
+                  const std::string& cupPath) {
+    std::size_t written = 0;
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        if (accs[k]->flights().empty()) continue;
+        const std::string path = dir + "/" + mapbuild::TileName(ids[k]) + ".vyl";
+        fileio::Error error;
+        if (written == 0 && !fileio::CreateFolderOf(path, error)) Fail(error.message());
+        const auto [lat, lon] = mapbuild::TileCentre(ids[k]);
+        const std::size_t flights = accs[k]->flights().size();
+        std::printf("  %s: %zu %s, centre %.4f,%.4f\n", mapbuild::TileName(ids[k]).c_str(),
+                    flights, flights == 1 ? "flight" : "flights", lat, lon);
+        WriteMap(path, *placements[k], *accs[k], polar, timeFilter, cup, cupPath);
+        ++written;
+    }
+    if (written == 0) Fail("no usable flight on any tile: no map written");
+    std::printf("  %zu tile %s written in %s\n", written, written == 1 ? "map" : "maps",
+                dir.c_str());
+    return cli::kExitOk;
+}
+
+int MergeTiles(const Options& o, const std::optional<cup::CupFile>& cup) {
+    std::map<mapbuild::TileId, mapbuild::MergedPartials> tiles;
+    std::string error;
+    if (!mapbuild::MergeTilePartialFiles(o.inputs, o.tiled, tiles, error)) Fail(error);
+    std::vector<mapbuild::TileId> ids;
+    std::vector<const mapbuild::Placement*> placements;
+    std::vector<const mapbuild::Accumulator*> accs;
+    std::vector<mapbuild::PartialInfo> infos;
+    std::int64_t flightsRead = 0;
+    for (const auto& [id, merged] : tiles) {
+        ids.push_back(id);
+        placements.push_back(&*merged.placement);
+        accs.push_back(&merged.acc);
+        infos.push_back(merged.info);
+        flightsRead += merged.flightsRead;
+    }
+    std::printf("vyl-build: %zu partial files merged: %lld flights on %zu tiles\n", o.inputs.size(),
+                static_cast<long long>(flightsRead), tiles.size());
+    if (o.tiled) return WriteTilePartials(o.partial, infos, accs);
+    if (tiles.empty()) Fail("no flight in the partial maps: no map written");
+    return WriteTileMaps(o.tiles, ids, placements, accs, infos.front().polar,
+                         infos.front().timeFilter, cup, o.airports);
+}
+
+int Merge(const Options& o, const std::optional<cup::CupFile>& cup) {
+    if (!o.tiles.empty() || o.tiled) return MergeTiles(o, cup);
+    mapbuild::MergedPartials merged(!o.partial.empty());
+    std::string error;
+    if (!mapbuild::MergePartialFiles(o.inputs, merged, error)) Fail(error);
+    const mapbuild::Accumulator& acc = merged.acc;
+    const std::int64_t flightsRead = merged.flightsRead;
     const auto counted = static_cast<std::int64_t>(acc.flights().size());
     std::printf("vyl-build: %zu partial maps merged: %lld flights, %lld counted once already "
                 "(in more than one partial), %lld counted\n",
@@ -369,104 +388,74 @@ int Merge(const Options& o, const std::optional<mapbuild::CupFile>& cup) {
                 static_cast<long long>(Thermals(acc)), static_cast<long long>(acc.observedCells()),
                 mapbuild::kCellCount);
     if (counted == 0) Fail("no flight in the partial maps: no map written");
-    if (!o.partial.empty()) return WritePartial(o.partial, first, acc);
-    return WriteMap(o.output, *placement, acc, first.polar, cup, o.airports);
+    if (!o.partial.empty()) return WritePartial(o.partial, merged.info, acc);
+    return WriteMap(o.output, *merged.placement, acc, merged.info.polar, merged.info.timeFilter,
+                    cup, o.airports);
 }
 
-int Build(const Options& o, const std::optional<mapbuild::CupFile>& cup) {
+int Build(const Options& o, const std::optional<cup::CupFile>& cup) {
     mapbuild::BuildOptions b;
     b.logs = mapbuild::ExpandLogArguments(o.inputs);
     if (b.logs.empty()) Fail("no *.igc flight logs in the folders given");
     b.centre = o.origin;
     b.polar = o.polar;
+    b.timeFilter = o.timeFilter;
+    b.tiles = !o.tiles.empty() || o.tiled;
     b.jobs = o.jobs;
     b.keepCells = !o.partial.empty();
     b.listThermals = !o.thermals.empty();
-    ProgressBar bar(!o.quiet);
-    b.progress = [&](double f) { bar.update(f); };
+    b.keepLogReports = false;
+    // Each log's lines go out as soon as its report is final, so that an archive's reports
+    // are never all held at once; the totals follow.
+    Console console(!o.quiet);
+    b.logDone = [&](const mapbuild::LogReport& log) {
+        for (const std::string& line : mapbuild::LogLines(log))
+            console.line(line);
+    };
+    b.progress = [&](const mapbuild::BuildProgress& p) { console.update(p.fraction); };
     const mapbuild::BuildResult r = mapbuild::BuildFromLogs(b);
-    bar.finish();
+    console.finish();
 
-    std::int64_t bytes = 0, logsWithFlights = 0;
-    for (const auto& log : r.logs) {
-        bytes += log.bytes;
-        logsWithFlights += log.flights > 0;
-    }
+    const auto summary = mapbuild::SummaryLines(r, b.polar, o.polarName);
+    std::printf("vyl-build: %s\n", summary.front().c_str());
+    for (std::size_t k = 1; k < summary.size(); ++k)
+        std::printf("  %s\n", summary[k].c_str());
     const auto counted = static_cast<std::int64_t>(r.acc.flights().size());
-    std::printf("vyl-build: %zu logs read (%.1f MB, %lld fixes), %lld flights found in %lld of "
-                "them\n",
-                r.logs.size(), static_cast<double>(bytes) / 1e6, static_cast<long long>(r.fixes),
-                static_cast<long long>(r.flightsFound), static_cast<long long>(logsWithFlights));
-    std::printf("  flights counted: %lld", static_cast<long long>(counted));
-    if (r.duplicates > 0)
-        std::printf("; %lld met again (same flight in another log or twice): counted once",
-                    static_cast<long long>(r.duplicates));
-    if (r.skippedFlights > 0)
-        std::printf("; %lld skipped (south of the equator or west of Greenwich)",
-                    static_cast<long long>(r.skippedFlights));
-    if (r.offMapFlights > 0)
-        std::printf("; %lld wholly off the map", static_cast<long long>(r.offMapFlights));
-    std::printf("\n");
-    if (r.partlyOffFlights > 0 || r.offMapMs > 0)
-        std::printf("  off the map: %.0f s of flight dropped (%lld flights partly off it)\n",
-                    static_cast<double>(r.offMapMs) / 1000.0,
-                    static_cast<long long>(r.partlyOffFlights));
-    std::printf("  thermals: %lld\n  cells observed: %lld of %d\n",
-                static_cast<long long>(r.thermalCount),
-                static_cast<long long>(r.acc.observedCells()), mapbuild::kCellCount);
-    for (const std::string& note : mapbuild::PolarAndAnalysisNotes(r, b.polar, o.polarName))
-        std::printf("  %s\n", note.c_str());
-    for (const auto& log : r.logs) {
-        if (!log.skipped.empty())
-            std::printf("  %s: no flight used: %s\n", log.path.c_str(), log.skipped.c_str());
-        for (const auto& note : log.notes)
-            std::printf("  %s: %s\n", log.path.c_str(), note.c_str());
-        if (!log.problems.empty()) {
-            std::string line = log.path + ": " + std::to_string(log.problemCount) +
-                               (log.problemCount == 1 ? " problem" : " problems");
-            const std::size_t shown = log.problems.size();
-            for (std::size_t k = 0; k < shown; ++k)
-                line +=
-                    (k == 0 ? ": " : "; ") +
-                    (log.problems[k].line > 0 ? "line " + std::to_string(log.problems[k].line) + " "
-                                              : std::string()) +
-                    log.problems[k].reason;
-            if (shown < log.problemCount)
-                line += "; and " + std::to_string(log.problemCount - shown) + " more";
-            std::printf("  %s\n", line.c_str());
-        }
-    }
-
     if (!o.thermals.empty()) {
-        std::ostringstream csv;
-        csv << "file,flight,start_utc,duration_s,lat,lon,climb_ms,gain_m\n";
-        for (const auto& row : r.thermals) {
-            const auto& t = row.thermal;
-            csv << CsvField(r.logs[row.log].path) << ',' << row.flight << ','
-                << mapbuild::UtcDateTime(t.start) << ',' << (t.end - t.start) << ','
-                << Format("%.6f", t.lat) << ',' << Format("%.6f", t.lon) << ','
-                << Format("%.2f", t.climb) << ',' << Format("%.0f", t.gain) << '\n';
-        }
-        const std::string text = csv.str();
-        std::string error;
-        if (!mapbuild::WriteFileAtomically(o.thermals, text.data(), text.size(), error))
-            Fail(error);
+        const std::string text = mapbuild::ThermalCsv(r, b.logs);
+        fileio::Error error;
+        if (!fileio::WriteFileAtomically(o.thermals, text, error)) Fail(error.message());
         std::printf("  thermals listed in %s\n", o.thermals.c_str());
     }
 
+    const std::string polar = mapbuild::PolarSetting(b.polar);
+    if (b.tiles) {
+        std::vector<mapbuild::TileId> ids;
+        std::vector<const mapbuild::Placement*> placements;
+        std::vector<const mapbuild::Accumulator*> accs;
+        std::vector<mapbuild::PartialInfo> infos;
+        for (const mapbuild::TileMap& tile : r.tiles) {
+            ids.push_back(tile.id);
+            placements.push_back(&tile.placement);
+            accs.push_back(&tile.acc);
+            infos.push_back({mapbuild::HeaderText(tile.placement, 0), polar, r.timeFilter});
+        }
+        if (o.tiled) return WriteTilePartials(o.partial, infos, accs);
+        return WriteTileMaps(o.tiles, ids, placements, accs, polar, r.timeFilter, cup, o.airports);
+    }
     if (!r.placement) Fail("no map written: " + r.error);
     if (!o.origin)
         std::printf("  centre: %.3f,%.3f, the 300 x 300 km square with the most time (give it "
                     "as --origin to build partials of this map)\n",
                     r.centre.first, r.centre.second);
     if (!r.placement->note.empty()) std::printf("  placement: %s\n", r.placement->note.c_str());
-    const std::string polar = mapbuild::PolarSetting(b.polar);
     // A partial without flights is still written: one job of a batch whose logs hold no
     // flight on the map must not stop the merge.
     if (!o.partial.empty())
-        return WritePartial(o.partial, {mapbuild::HeaderText(*r.placement, 0), polar}, r.acc);
+        return WritePartial(o.partial, {mapbuild::HeaderText(*r.placement, 0), polar, r.timeFilter},
+                            r.acc);
     if (counted == 0) Fail("no usable flight on the map: no map written");
-    return WriteMap(o.output, *r.placement, r.acc, polar, cup, o.airports);
+    return WriteMap(o.output, *r.placement, r.acc, polar, r.timeFilter, cup, o.airports);
 }
 
 } // namespace
@@ -477,11 +466,12 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     const Options o = ParseArguments(argc, argv);
-    std::optional<mapbuild::CupFile> cup;
+    std::optional<cup::CupFile> cup;
     if (!o.airports.empty()) {
-        std::string text, error;
-        if (!ReadFile(o.airports, text, error)) Fail("airport file " + error);
-        cup = mapbuild::ReadCup(text);
+        fileio::Error error;
+        const auto text = fileio::ReadFile(o.airports, error);
+        if (!text) Fail("airport file " + error.message());
+        cup = cup::ReadCup(*text);
         const std::size_t shown = std::min<std::size_t>(cup->problems.size(), 10);
         for (std::size_t i = 0; i < shown; ++i)
             std::fprintf(stderr, "vyl-build: %s %s\n", o.airports.c_str(),
@@ -489,7 +479,7 @@ int main(int argc, char** argv) {
         if (shown < cup->problems.size())
             std::fprintf(stderr, "vyl-build: %s: and %zu more lines left out\n", o.airports.c_str(),
                          cup->problems.size() - shown);
-        if (cup->waypoints.empty() && !text.empty() && !cup->problems.empty())
+        if (cup->waypoints.empty() && !text->empty() && !cup->problems.empty())
             Fail("airport file " + o.airports + ": no waypoint could be read");
     }
     std::fflush(stdout);

@@ -22,7 +22,7 @@ const char* const kUsage =
     "                      information (1-15); cells without data are \"no data\" (NaN)\n"
     "  --hotspots OUT.cup  the strongest thermal spots as CUP waypoints, strongest first\n"
     "    --min-climb M     least climb, lower bound of the band in m/s (default 1.5)\n"
-    "    --min-weight W    least time information, 1-15 (default 4)\n"
+    "    --min-time-info T least time information, 1-15 (default 4)\n"
     "    --max N           spots at most (default 100); spots closer than 1 km are merged\n"
     "  --png OUT.png       the whole grid, one pixel a cell, \"no data\" transparent, and a\n"
     "                      world file OUT.pgw\n"
@@ -56,8 +56,9 @@ Options Parse(const cli::Program& program, int argc, char** argv) {
             o.png = args.value();
         else if (args.option("--min-climb"))
             o.spots.minClimb = args.number({-3.5, 4.0});
-        else if (args.option("--min-weight"))
-            o.spots.minWeight = static_cast<int>(args.whole(1, 15));
+        // --min-weight: the option's first name, kept for the scripts that use it.
+        else if (args.option("--min-time-info", "--min-weight"))
+            o.spots.minTimeInformation = static_cast<int>(args.whole(1, 15));
         else if (args.option("--max"))
             o.spots.max = static_cast<int>(args.whole(1, 1000000));
         else if (args.option("--colors"))

@@ -7,6 +7,7 @@
 #include "cli/Arguments.h"
 #include "cup/Cup.h"
 #include "fileio/Files.h"
+#include "mapbuild/Report.h"
 #include "tools/sim/FlightSim.h"
 #include "tools/sim/Landscape.h"
 #include "tools/sim/Scenarios.h"
@@ -79,15 +80,6 @@ void Write(const cli::Program& program, const fs::path& path, std::string_view b
     std::printf("%s\n", path.string().c_str());
 }
 
-std::string IsoUtc(std::int64_t t) {
-    const std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    gmtime_r(&tt, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
-
 // The landscape's airfields as flight computers list them, for vyl-build --airports.
 std::string AirfieldsCup(const sim::Sky& sky) {
     std::vector<cup::Waypoint> fields;
@@ -133,18 +125,15 @@ int main(int argc, char** argv) {
     if (o.flights == 0) return cli::kExitOk;
 
     const sim::Sky sky(o.seed, sim::DemoSpecs().front());
-    std::string csv = "file,flight,start_utc,duration_s,lat,lon,climb_ms,gain_m\n";
+    std::string csv = mapbuild::ThermalCsvHeader();
     for (std::uint32_t k = 0; k < o.flights; ++k) {
         const sim::SimulatedFlight f = sim::SimulateFlight(sky, o.seed, static_cast<int>(k));
         char name[32];
         std::snprintf(name, sizeof name, "flight-%03u.igc", k + 1);
         Write(program, o.igcDir / name, f.igc);
-        for (const sim::FlownClimb& c : f.climbs) {
-            char line[200];
-            std::snprintf(line, sizeof line, "%s,1,%s,%d,%.6f,%.6f,%.2f,%.0f\n", name,
-                          IsoUtc(c.start).c_str(), c.duration, c.lat, c.lon, c.climb, c.gain);
-            csv += line;
-        }
+        for (const sim::FlownClimb& c : f.climbs)
+            csv += mapbuild::ThermalCsvLine(name, 1, c.start, c.duration, c.lat, c.lon, c.climb,
+                                            c.gain);
     }
     Write(program, o.igcDir / "airfields.cup", AirfieldsCup(sky));
     Write(program, o.igcDir / "simulated-thermals.csv", csv);

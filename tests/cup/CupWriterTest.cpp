@@ -1,7 +1,6 @@
 // Writing CUP waypoint files: the exact text flight computers get, and every field read back by
-// the builder's CUP reader.
+// the reader.
 #include "cup/Cup.h"
-#include "mapbuild/Cup.h"
 
 #include <gtest/gtest.h>
 
@@ -48,17 +47,17 @@ TEST(CupWriter, QuotesNamesCodesAndDescriptionsAndKeepsTheRestBare) {
     EXPECT_EQ(cup::FormatCup({}), header);
 }
 
-TEST(CupWriter, TheBuildersReaderReadsEveryFieldBack) {
+TEST(CupWriter, TheReaderReadsEveryFieldBack) {
     for (const bool quoteCodes : {true, false}) {
         SCOPED_TRACE(quoteCodes);
         cup::WriteOptions options;
         options.quoteCodes = quoteCodes;
-        const mapbuild::CupFile read = mapbuild::ReadCup(cup::FormatCup(kPoints, options));
+        const cup::CupFile read = cup::ReadCup(cup::FormatCup(kPoints, options));
         EXPECT_TRUE(read.problems.empty());
         ASSERT_EQ(read.waypoints.size(), kPoints.size());
         for (std::size_t i = 0; i < kPoints.size(); ++i) {
             const cup::Waypoint& w = kPoints[i];
-            const mapbuild::Waypoint& r = read.waypoints[i];
+            const cup::Waypoint& r = read.waypoints[i];
             SCOPED_TRACE(w.name);
             EXPECT_EQ(r.name, w.name);
             EXPECT_EQ(r.code, w.code);

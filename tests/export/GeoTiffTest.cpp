@@ -128,13 +128,13 @@ TEST_P(GeoTiffTest, CornersAndCellsAgreeWithTheViewer) {
             continue;
         }
         double low = 0, high = 0;
-        int weight = 0;
+        int timeInformation = 0;
         ASSERT_EQ(std::sscanf(tip.c_str(), "Climb %lf to %lf m/s", &low, &high), 2) << tip;
         const auto t = tip.find("Time information ");
         ASSERT_NE(t, std::string::npos) << tip;
-        std::sscanf(tip.c_str() + t, "Time information %d", &weight);
+        std::sscanf(tip.c_str() + t, "Time information %d", &timeInformation);
         EXPECT_EQ(std::stod(loc.band1), low) << tip;
-        EXPECT_EQ(std::stoi(loc.band2), weight) << tip;
+        EXPECT_EQ(std::stoi(loc.band2), timeInformation) << tip;
         EXPECT_NE(tip.find(mapview::FormatLatitude(readout)), std::string::npos) << tip;
     }
 }

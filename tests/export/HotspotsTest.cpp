@@ -1,8 +1,7 @@
 // Thermal spots as waypoints: which cells qualify, how spots merge and are ordered, and the
-// CUP file read back by the builder's reader at the cells' positions.
+// CUP file read back by the CUP reader at the cells' positions.
 #include "export/Hotspots.h"
 #include "cup/Cup.h"
-#include "mapbuild/Cup.h"
 #include "mapfile/Geo.h"
 #include "tests/export/ExportFixture.h"
 
@@ -13,8 +12,8 @@ namespace {
 
 constexpr const char* kHeader = "0  47  30  11  15 1852.0 1253.7";
 
-std::uint8_t Byte(int cls, int weight) {
-    return static_cast<std::uint8_t>(cls << 4 | weight);
+std::uint8_t Byte(int cls, int timeInformation) {
+    return static_cast<std::uint8_t>(cls << 4 | timeInformation);
 }
 
 vylexport::MapGrid Grid(const std::map<std::pair<int, int>, std::uint8_t>& cells,
@@ -40,7 +39,7 @@ TEST(Hotspots, QualifyMergeAndOrder) {
         {{101, 100}, Byte(12, 6)},  // merged into it, 250 m away
         {{100, 104}, Byte(11, 9)},  // merged, exactly 1 km away
         {{100, 105}, Byte(11, 9)},  // 1.25 km from the first: a spot of its own
-        {{500, 500}, Byte(10, 4)},  // 1.5 m/s and weight 4: just qualifies
+        {{500, 500}, Byte(10, 4)},  // 1.5 m/s and time information 4: just qualifies
         {{600, 600}, Byte(10, 3)},  // too little time information
         {{700, 700}, Byte(9, 15)},  // 1.0 m/s: too weak
         {{800, 800}, Byte(15, 0)},  // no data
@@ -60,11 +59,12 @@ TEST(Hotspots, QualifyMergeAndOrder) {
 
     vylexport::HotspotOptions strict;
     strict.minClimb = 2.0;
-    strict.minWeight = 9;
+    strict.minTimeInformation = 9;
     strict.max = 1;
     const auto few = vylexport::FindHotspots(grid, strict);
     ASSERT_EQ(few.size(), 1u);
-    EXPECT_EQ(few[0].row, 900); // (100, 100) has only weight 8, (100, 104) takes the lead there
+    EXPECT_EQ(few[0].row,
+              900); // (100, 100) has only time information 8, (100, 104) takes the lead there
     strict.max = 5;
     EXPECT_EQ(vylexport::FindHotspots(grid, strict).size(), 2u);
 }
@@ -79,14 +79,14 @@ TEST(Hotspots, RandomMapsKeepEveryRule) {
         ASSERT_TRUE(grid) << error;
         vylexport::HotspotOptions o;
         o.minClimb = 3.0;
-        o.minWeight = 10;
+        o.minTimeInformation = 10;
         o.max = 1000000;
         const auto spots = vylexport::FindHotspots(*grid, o);
         ASSERT_GT(spots.size(), 100u);
         for (std::size_t i = 0; i < spots.size(); ++i) {
             const auto cell = grid->at(spots[i].row, spots[i].col);
             ASSERT_EQ(cell.climbClass(), spots[i].climbClass);
-            ASSERT_EQ(cell.timeWeight(), spots[i].weight);
+            ASSERT_EQ(cell.timeInformation(), spots[i].timeInformation);
             if (i) {
                 ASSERT_LE(spots[i].climbClass, spots[i - 1].climbClass) << "not strongest first";
             }
@@ -110,7 +110,7 @@ TEST(Hotspots, RandomMapsKeepEveryRule) {
         for (int r = 0; r < 1200; ++r)
             for (int c = 0; c < 1200; ++c) {
                 const auto cell = grid->at(r, c);
-                if (cell.climbClass() < 13 || cell.timeWeight() < 10) continue;
+                if (cell.climbClass() < 13 || cell.timeInformation() < 10) continue;
                 ++cells;
                 ASSERT_GE(spotsWithin4(r, c), 1) << "cell " << r << "," << c << " is in no spot";
             }
@@ -134,16 +134,16 @@ TEST(Hotspots, CupReadBackLandsOnTheCells) {
         const auto spots = vylexport::FindHotspots(grid, {});
         ASSERT_EQ(spots.size(), 4u);
         const std::string text = vylexport::FormatHotspotsCup(spots);
-        const mapbuild::CupFile cup = mapbuild::ReadCup(text);
-        EXPECT_TRUE(cup.problems.empty()) << cup.problems.front();
-        ASSERT_EQ(cup.waypoints.size(), spots.size()) << text;
+        const cup::CupFile file = cup::ReadCup(text);
+        EXPECT_TRUE(file.problems.empty()) << file.problems.front();
+        ASSERT_EQ(file.waypoints.size(), spots.size()) << text;
         const char* names[] = {"T4.0 m/s 001", "T3.5 m/s 002", "T2.5 m/s 003", "T1.5 m/s 004"};
         const char* descriptions[] = {"Climb 4.0 to 4.5 m/s, time information 15 of 15, 1 cell",
                                       "Climb 3.5 to 4.0 m/s, time information 7 of 15, 1 cell",
                                       "Climb 2.5 to 3.0 m/s, time information 11 of 15, 1 cell",
                                       "Climb 1.5 to 2.0 m/s, time information 4 of 15, 1 cell"};
         for (std::size_t i = 0; i < spots.size(); ++i) {
-            const mapbuild::Waypoint& w = cup.waypoints[i];
+            const cup::Waypoint& w = file.waypoints[i];
             SCOPED_TRACE(w.name);
             EXPECT_EQ(w.name, names[i]);
             EXPECT_EQ(w.description, descriptions[i]);

@@ -55,19 +55,23 @@ TEST_F(VylExportTest, OffsetInMetresPerSecondAsTheWindowShowsIt) {
 }
 
 TEST_F(VylExportTest, HotspotOptionsReachTheFile) {
-    const std::string cup = dir.file("m.cup");
-    const auto r = Export(Quote(map) + " --hotspots " + Quote(cup) +
-                          " --min-climb 3.5 --min-weight 14 --max 7");
-    ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("(7 spots)"), std::string::npos) << r.output;
-    const auto lines = exporttest::Run("grep -c '^\"T' " + Quote(cup));
-    EXPECT_EQ(lines.output, "7\n");
-    EXPECT_EQ(
-        exporttest::Run("grep -c '^\"T4.0 m/s 001\",\"T001\",,.*,0m,1,,,,\"Climb 4.0 to 4.5 m/s, "
-                        "time information 1[45] of 15' " +
-                        Quote(cup))
-            .output,
-        "1\n");
+    // --min-weight is the old name of --min-time-info, still accepted.
+    for (const char* minTimeInfo : {"--min-time-info", "--min-weight"}) {
+        SCOPED_TRACE(minTimeInfo);
+        const std::string cup = dir.file("m.cup");
+        const auto r = Export(Quote(map) + " --hotspots " + Quote(cup) + " --min-climb 3.5 " +
+                              minTimeInfo + " 14 --max 7");
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("(7 spots)"), std::string::npos) << r.output;
+        const auto lines = exporttest::Run("grep -c '^\"T' " + Quote(cup));
+        EXPECT_EQ(lines.output, "7\n");
+        EXPECT_EQ(exporttest::Run(
+                      "grep -c '^\"T4.0 m/s 001\",\"T001\",,.*,0m,1,,,,\"Climb 4.0 to 4.5 m/s, "
+                      "time information 1[45] of 15' " +
+                      Quote(cup))
+                      .output,
+                  "1\n");
+    }
 }
 
 TEST_F(VylExportTest, UsageErrorsExitTwoAndNameTheProblem) {
@@ -77,7 +81,8 @@ TEST_F(VylExportTest, UsageErrorsExitTwoAndNameTheProblem) {
         {Quote(map) + " --png x.png --offset 0.3", "multiple of 0.5"},
         {Quote(map) + " --png x.png --offset 3", "-2.5 to 2.5"},
         {Quote(map) + " --png x.png --colors 7", "unknown colour map \"7\""},
-        {Quote(map) + " --hotspots x.cup --min-weight 0", "--min-weight"},
+        {Quote(map) + " --hotspots x.cup --min-time-info 0", "--min-time-info"},
+        {Quote(map) + " --hotspots x.cup --min-weight 16", "--min-weight"},
         {Quote(map) + " --hotspots x.cup --max 1.5", "whole number"},
         {Quote(map) + " --hotspots", "--hotspots needs a value"},
         {Quote(map) + " --frobnicate", "unknown option --frobnicate"},

@@ -11,6 +11,9 @@
 #include <functional>
 #include <iterator>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -59,6 +62,20 @@ TEST(Files, AtomicWritesReplaceTheTargetWholeAndLeaveNothingElse) {
         << error.message();
     EXPECT_EQ(Slurp(target), "third");
 
+    // A file made in pieces is their concatenation, and appears only once all are written.
+    ASSERT_TRUE(fileio::WriteInPiecesAtomically(
+        target,
+        [&](const fileio::Append& append) {
+            append("fou");
+            EXPECT_EQ(Slurp(target), "third");
+            append("");
+            append(std::string_view(big).substr(0, 70000));
+            append("th");
+        },
+        error))
+        << error.message();
+    EXPECT_EQ(Slurp(target), "fou" + big.substr(0, 70000) + "th");
+
     ASSERT_TRUE(fileio::WriteFile(target, "in place", error)) << error.message();
     EXPECT_EQ(Slurp(target), "in place");
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"out.bin"});
@@ -78,9 +95,11 @@ TEST(Files, NewFilesGetTheUsualPermissionsLessTheUmask) {
                 return true;
             },
             error));
+        EXPECT_TRUE(fileio::WriteInPiecesAtomically(
+            dir.file("pieces"), [](const fileio::Append& append) { append("x"); }, error));
         EXPECT_TRUE(fileio::WriteFile(dir.file("plain"), "x", error));
         umask(previous);
-        for (const char* name : {"bytes", "writer", "plain"}) {
+        for (const char* name : {"bytes", "writer", "pieces", "plain"}) {
             struct stat st {};
             ASSERT_EQ(stat(dir.file(name).c_str(), &st), 0) << name;
             EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << name;
@@ -121,6 +140,27 @@ TEST(Files, FailuresNameTheFileAndTheReasonAndKeepThePreviousFile) {
                  e);
          },
          d + "/keep.txt: cannot encode the picture"},
+        {"a piece cannot be written",
+         [&](fileio::Error& e) {
+             // Files are held below 4 bytes: the write past that fails with EFBIG.
+             rlimit previous{};
+             getrlimit(RLIMIT_FSIZE, &previous);
+             rlimit small = previous;
+             small.rlim_cur = 4;
+             const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+             setrlimit(RLIMIT_FSIZE, &small);
+             const bool ok = fileio::WriteInPiecesAtomically(
+                 d + "/keep.txt",
+                 [](const fileio::Append& append) {
+                     for (const char* piece : {"ab", "cdef", "gh"})
+                         append(piece);
+                 },
+                 e);
+             setrlimit(RLIMIT_FSIZE, &previous);
+             std::signal(SIGXFSZ, handler);
+             return ok;
+         },
+         d + "/keep.txt: cannot write (File too large)"},
         {"in place, folder missing",
          [&](fileio::Error& e) { return fileio::WriteFile(d + "/no/out", "x", e); },
          d + "/no/out: cannot write (No such file or directory)"},

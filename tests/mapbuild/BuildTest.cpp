@@ -2,16 +2,21 @@
 // any split merging to the whole, flights outside the format's quarter of the globe skipped.
 #include "mapbuild/Build.h"
 #include "flightlog/PolarTable.h"
+#include "flightlog/TimeFilter.h"
 #include "mapbuild/Partial.h"
+#include "mapbuild/Report.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -128,7 +133,7 @@ TEST(Build, WholeEqualsTheMergeOfPartialsOfAnySplit) {
             mapbuild::Accumulator read(true);
             std::string error;
             ASSERT_TRUE(mapbuild::ReadPartial(
-                "p", mapbuild::SerialisePartial({header, "polar"}, r.acc), info, read, error))
+                "p", mapbuild::SerialisePartial({header, "polar", {}}, r.acc), info, read, error))
                 << error;
             merged.merge(read);
         }
@@ -250,6 +255,7 @@ TEST(Build, SummaryNamesThePolarsAndWhatTheAnalysisLeftOut) {
     mapbuild::BuildResult counts(false);
     for (std::uint64_t fp : {1, 2, 3})
         counts.acc.add({fp, 0, 3600, 0, {{0, 1000, 0}}});
+    counts.flightsCounted = 3;
     counts.flightsWithoutWind = 1;
     counts.engineMs = 754'000;
     counts.engineFlights = 1;
@@ -260,6 +266,147 @@ TEST(Build, SummaryNamesThePolarsAndWhatTheAnalysisLeftOut) {
     counts.engineMs = 0;
     counts.flightsWithoutWind = 0;
     EXPECT_EQ(mapbuild::PolarAndAnalysisNotes(counts, TablePolar("LS 8")).size(), 1u);
+}
+
+// Reports handed out as logs finish come in the order of the logs, on any number of threads,
+// and are those a build keeping them holds: a summary need not hold an archive's reports.
+TEST(Build, ReportsComeInLogOrderAsTheyFinish) {
+    testsupport::TempDir dir;
+    const std::string copy = dir.file("copy.igc");
+    fs::copy_file(Log("flight_with_middle_landing.igc"), copy);
+    const std::vector<std::string> logs = {Log("napret.igc"),
+                                           Log("flight_with_middle_landing.igc"),
+                                           dir.file("missing.igc"),
+                                           Log("new_zealand.igc"),
+                                           copy,
+                                           Log("new_date_format.igc")};
+    const auto kept = Build(logs, false, 1, std::nullopt);
+    ASSERT_TRUE(kept.placement) << kept.error;
+    for (const auto& [jobs, centre] :
+         std::vector<std::pair<unsigned, std::optional<std::pair<double, double>>>>{
+             {1, std::nullopt}, {3, std::nullopt}, {3, kept.centre}}) {
+        mapbuild::BuildOptions o;
+        o.logs = logs;
+        o.jobs = jobs;
+        o.centre = centre;
+        o.keepLogReports = false;
+        std::vector<mapbuild::LogReport> streamed;
+        o.logDone = [&](const mapbuild::LogReport& r) { streamed.push_back(r); };
+        const auto r = mapbuild::BuildFromLogs(o);
+        const std::string how = std::to_string(jobs) + " jobs" + (centre ? ", centre given" : "");
+        EXPECT_TRUE(r.logs.empty()) << how;
+        ASSERT_EQ(streamed.size(), logs.size()) << how;
+        for (std::size_t i = 0; i < logs.size(); ++i) {
+            EXPECT_EQ(streamed[i].index, i) << how;
+            EXPECT_EQ(streamed[i].path, logs[i]) << how;
+            EXPECT_EQ(streamed[i].notes, kept.logs[i].notes) << how << ", " << logs[i];
+            EXPECT_EQ(streamed[i].skipped, kept.logs[i].skipped) << how << ", " << logs[i];
+            EXPECT_EQ(streamed[i].fixes, kept.logs[i].fixes) << how << ", " << logs[i];
+        }
+        // The copy is the one named as met again, whichever thread finished first.
+        ASSERT_EQ(streamed[4].notes.size(), 2u) << how;
+        for (int k : {1, 2})
+            EXPECT_EQ(streamed[4].notes[static_cast<std::size_t>(k - 1)],
+                      "flight " + std::to_string(k) + " is flight " + std::to_string(k) + " of " +
+                          logs[1] + " again: counted once")
+                << how;
+        EXPECT_EQ(r.bytes, kept.bytes) << how;
+        EXPECT_EQ(r.logsWithFlights, 5) << how;
+        EXPECT_EQ(mapbuild::SummaryLines(r, std::nullopt),
+                  mapbuild::SummaryLines(kept, std::nullopt))
+            << how;
+        EXPECT_TRUE(r.acc.gridBytes() == kept.acc.gridBytes()) << how;
+    }
+}
+
+// A build cancelled reads no log after the word and says it was cancelled; while it runs, the
+// cells so far are shown now and then, each snapshot holding the flights of the one before.
+TEST(Build, CancelStopsReadingAndSnapshotsGrow) {
+    std::vector<std::string> logs;
+    for (int k = 0; k < 4; ++k)
+        for (const char* name :
+             {"napret.igc", "new_date_format.igc", "flight_with_middle_landing.igc"})
+            logs.push_back(Log(name));
+    mapbuild::BuildOptions o;
+    o.logs = logs;
+    o.centre = kItaly;
+    o.jobs = 1;
+    o.snapshotInterval = std::chrono::milliseconds(0);
+    std::vector<std::size_t> snapshots;
+    o.snapshot = [&](const mapbuild::Accumulator& acc, const mapbuild::Placement& p) {
+        EXPECT_EQ(p.header.OriginLatDeg, 47) << "the north-west corner of the square around 46.2 N";
+        snapshots.push_back(acc.flights().size());
+    };
+    std::atomic<int> asked{0};
+    // Each log waits long enough for the build's ticks to come between them.
+    o.cancelled = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(70));
+        return ++asked > 5;
+    };
+    std::vector<std::size_t> reported;
+    o.logDone = [&](const mapbuild::LogReport& r) { reported.push_back(r.index); };
+    const auto r = mapbuild::BuildFromLogs(o);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(reported, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+    ASSERT_FALSE(snapshots.empty());
+    EXPECT_TRUE(std::is_sorted(snapshots.begin(), snapshots.end()));
+    EXPECT_LE(snapshots.back(), r.acc.flights().size());
+    EXPECT_GE(snapshots.back(), 1u);
+
+    o.cancelled = [] { return false; };
+    o.snapshot = nullptr;
+    EXPECT_FALSE(mapbuild::BuildFromLogs(o).cancelled);
+}
+
+// The time filter leaves out the air outside it, and only that: the time on the map and the
+// time left out add up to the time of the whole flight; a flight wholly outside is not
+// counted, and neither are its thermals.
+TEST(Build, TimeFilterLeavesOutTheAirOutsideIt) {
+    // Two flights of one day in March, from 6.0 to 9.1 and from 9.1 to 10.2 hours after
+    // sunrise.
+    const auto build = [](const char* months, const char* hours) {
+        mapbuild::BuildOptions o;
+        o.logs = {Log("flight_with_middle_landing.igc")};
+        o.centre = {41.6, 13.0};
+        std::string error;
+        if (*months) {
+            EXPECT_TRUE(flightlog::ParseMonths(months, o.timeFilter, error)) << error;
+        }
+        if (*hours) {
+            EXPECT_TRUE(flightlog::ParseHoursAfterSunrise(hours, o.timeFilter, error)) << error;
+        }
+        return mapbuild::BuildFromLogs(o);
+    };
+    const auto mapMs = [](const mapbuild::BuildResult& r) {
+        std::int64_t ms = 0;
+        for (int i = 0; i < mapbuild::kCellCount; ++i)
+            ms += r.acc.cell(i).ms;
+        return ms;
+    };
+    const auto all = build("", "");
+    ASSERT_EQ(all.acc.flights().size(), 2u);
+    EXPECT_TRUE(all.timeFilter.empty());
+    const auto spring = build("2-4", "");
+    EXPECT_EQ(spring.timeFilter, "Feb-Apr");
+    EXPECT_TRUE(spring.acc.gridBytes() == all.acc.gridBytes());
+    EXPECT_EQ(spring.filteredMs, 0);
+
+    const auto winter = build("11-1", "");
+    EXPECT_EQ(winter.timeFilter, "Nov-Jan");
+    EXPECT_TRUE(winter.acc.flights().empty());
+    EXPECT_EQ(winter.filteredFlights, 2);
+    EXPECT_EQ(winter.thermalCount, 0);
+
+    const auto midday = build("", "7-9.5"); // the middle of each flight
+    ASSERT_EQ(midday.acc.flights().size(), 2u);
+    EXPECT_GT(midday.filteredMs, 0);
+    EXPECT_LT(mapMs(midday), mapMs(all));
+    // Nothing lost or doubled: what is on the map and what was left out add up to the whole.
+    EXPECT_EQ(mapMs(midday) + midday.filteredMs, mapMs(all));
+    EXPECT_NE(mapbuild::SummaryLines(midday, std::nullopt)
+                  .back()
+                  .find("time filter (7-9.5 h after sunrise): "),
+              std::string::npos);
 }
 
 TEST(Build, UnreadableAndForeignFilesAreReportedNotFatal) {

@@ -1,13 +1,14 @@
 #include "mapbuild/Placement.h"
+#include "cup/Cup.h"
 #include "mapbuild/MapOutput.h"
 #include "mapfile/Geo.h"
+#include "mapfile/MapBuilder.h"
 #include "mapfile/MapFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -179,8 +180,8 @@ TEST(Placement, SquareWithTheMostTime) {
     }
 }
 
-mapbuild::Waypoint Airfield(const TMapHeader& h, double row, double col, int style = 4) {
-    mapbuild::Waypoint w;
+cup::Waypoint Airfield(const TMapHeader& h, double row, double col, int style = 4) {
+    cup::Waypoint w;
     w.name =
         "AF " + std::to_string(static_cast<int>(row)) + "/" + std::to_string(static_cast<int>(col));
     w.lat = mapfile::RowLatitude(h, row);
@@ -192,11 +193,11 @@ mapbuild::Waypoint Airfield(const TMapHeader& h, double row, double col, int sty
 // The list as the viewer's marker drawing reads it back from a written map.
 std::vector<mapfile::AirportLine> ReadBack(const std::string& list) {
     testsupport::TempDir dir;
-    const auto bytes = mapbuild::AssembleMap("1 46 0 12 0 1852.0 1289.0\n", list, "",
-                                             std::vector<std::uint8_t>(1200 * 1200, 0));
-    std::string error;
+    mapfile::MapBuilder map;
+    map.header = "1 46 0 12 0 1852.0 1289.0\n";
+    map.airports = list;
     const std::string path = dir.file("a.vyl");
-    EXPECT_TRUE(mapbuild::WriteFileAtomically(path, bytes.data(), bytes.size(), error)) << error;
+    EXPECT_TRUE(map.write(path));
     std::vector<mapfile::AirportLine> out;
     mapfile::ReadAirports(path, [&](const mapfile::AirportLine& a) { out.push_back(a); });
     return out;
@@ -206,7 +207,7 @@ TEST(AirportList, ColumnZeroOtherStylesAndOffTheMap) {
     std::string error;
     const auto p = *PlaceMap(46.2, 12.8, error);
     const auto& h = p.header;
-    std::vector<mapbuild::Waypoint> w = {
+    std::vector<cup::Waypoint> w = {
         Airfield(h, 700.2, 650.1, 2), Airfield(h, 300, 0.3, 5), Airfield(h, 10, 10, 1),
         Airfield(h, 10, 11, 3),       Airfield(h, 5, 1300, 4),  Airfield(h, 1, 1, 5),
         Airfield(h, 700.4, 649.8, 4), // the same cell as the first
@@ -230,7 +231,7 @@ TEST(AirportList, ColumnZeroOtherStylesAndOffTheMap) {
 TEST(AirportList, OverflowKeepsTheNearestToTheCentre) {
     std::string error;
     const auto p = *PlaceMap(53.8, 20.5, error);
-    std::vector<mapbuild::Waypoint> w;
+    std::vector<cup::Waypoint> w;
     std::mt19937_64 rng(1);
     std::uniform_int_distribution<int> cell(1, 1199);
     for (int i = 0; i < 150; ++i)
@@ -264,17 +265,17 @@ TEST(AirportList, OverflowKeepsTheNearestToTheCentre) {
 TEST(AirportList, CupWithQuotedCommasAndOneWithoutAirfields) {
     std::string error;
     const auto p = *PlaceMap(46.2, 12.8, error);
-    const auto cup = mapbuild::ReadCup(
+    const auto file = cup::ReadCup(
         "name,code,country,lat,lon,elev,style,rwdir,rwlen,freq,desc\n"
         "\"Aviano, Base\",AVI,IT,4612.000N,01248.000E,125m,5,050,2800m,,\"jets, no gliders\"\n"
         "\"Peak, high\",PK,IT,4620.000N,01300.000E,2000m,7,,,,\n");
-    ASSERT_EQ(cup.waypoints.size(), 2u);
-    const auto list = mapbuild::MakeAirportList(cup.waypoints, p);
+    ASSERT_EQ(file.waypoints.size(), 2u);
+    const auto list = mapbuild::MakeAirportList(file.waypoints, p);
     int r = 0, c = 0;
     ASSERT_TRUE(CellOf(p.header, 46.2, 12.8, r, c));
     EXPECT_EQ(list.text, std::to_string(c) + " " + std::to_string(r) + "\n0 0\n");
 
-    const auto none = mapbuild::MakeAirportList({cup.waypoints[1]}, p);
+    const auto none = mapbuild::MakeAirportList({file.waypoints[1]}, p);
     EXPECT_EQ(none.text, "0 0\n");
     EXPECT_EQ(none.written, 0);
     ASSERT_EQ(none.notes.size(), 1u);
@@ -282,42 +283,18 @@ TEST(AirportList, CupWithQuotedCommasAndOneWithoutAirfields) {
     EXPECT_TRUE(ReadBack(none.text).empty());
 }
 
-TEST(MapOutput, InformationTextAndAtomicWrite) {
+TEST(MapOutput, InformationText) {
     const std::string info = mapbuild::MakeInfoText(3, 1'257'465'600, 1'314'960'000,
                                                     "80 km/h 0.63 m/s, 120 km/h 1.00 m/s");
     EXPECT_EQ(info, "Thermal map built by vyl-build from 3 flights, 2009-11-06 to 2011-09-02. "
                     "Polar 80 km/h 0.63 m/s, 120 km/h 1.00 m/s.");
     EXPECT_EQ(mapbuild::MakeInfoText(1, 0, 0, std::string(300, 'x')).size(), 200u);
     EXPECT_EQ(mapbuild::UtcDateTime(1'257'465'600 + 3661), "2009-11-06T01:01:01Z");
-
-    const auto bytes = mapbuild::AssembleMap("0 1 2 3 4 5 6\n", "0 0\n", info,
-                                             std::vector<std::uint8_t>(1200 * 1200, 0x7A));
-    ASSERT_EQ(static_cast<std::int64_t>(bytes.size()), mapfile::kCompleteFileSize);
-    EXPECT_EQ(std::string(bytes.begin() + 800, bytes.begin() + 800 + info.size()), info);
-    for (std::size_t i = 800 + info.size(); i < 1000; ++i)
-        ASSERT_EQ(bytes[i], 0) << i;
-    EXPECT_EQ(bytes[1000], 0x7A);
-
-    testsupport::TempDir dir;
-    std::string error;
-    EXPECT_FALSE(mapbuild::WriteFileAtomically(dir.file("no/such/dir/m.vyl"), "x", 1, error));
-    EXPECT_NE(error.find("no/such/dir/m.vyl"), std::string::npos) << error;
-    ASSERT_TRUE(mapbuild::WriteFileAtomically(dir.file("m.vyl"), "abc", 3, error)) << error;
-    ASSERT_TRUE(mapbuild::WriteFileAtomically(dir.file("m.vyl"), "de", 2, error)) << error;
-    std::FILE* f = std::fopen(dir.file("m.vyl").c_str(), "rb");
-    ASSERT_TRUE(f);
-    char buf[8] = {};
-    EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 2u);
-    std::fclose(f);
-    EXPECT_EQ(std::string(buf), "de");
-    int files = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
-        ++files;
-    EXPECT_EQ(files, 1) << "no temporary file is left";
 }
 
-// The map written band by band from the accumulator is the file AssembleMap makes of its grid.
-TEST(MapOutput, TheMapWrittenFromTheAccumulatorIsTheAssembledOne) {
+// The map written band by band from the accumulator is the file MapBuilder lays out of its grid,
+// texts that overflow their room cut alike.
+TEST(MapOutput, TheMapWrittenFromTheAccumulatorIsTheBuildersLayout) {
     mapbuild::Accumulator acc;
     mapbuild::FlightCells f;
     f.fingerprint = 7;
@@ -325,20 +302,31 @@ TEST(MapOutput, TheMapWrittenFromTheAccumulatorIsTheAssembledOne) {
         mapbuild::AddSample(f.cells, cell, 40.0, cell % 2 ? 1.3 : -0.7);
     acc.add(f);
     const std::string header = "1 46 0 12 0 1852.0 1289.0\n", airports = "5 6\n0 0\n";
-    const std::string info = "Thermal map built by vyl-build from 1 flight.";
-    const auto expected = mapbuild::AssembleMap(header, airports, info, acc.gridBytes());
+    const std::string info =
+        "Thermal map built by vyl-build from 1 flight." + std::string(200, '!');
+    mapfile::MapBuilder layout;
+    layout.header = header;
+    layout.airports = airports;
+    layout.info = info;
+    const std::vector<std::uint8_t> grid = acc.gridBytes();
+    layout.cell = [&grid](int row, int col) {
+        return grid[static_cast<std::size_t>(mapfile::CellOffset(row, col) - mapfile::kGridOffset)];
+    };
+    const std::vector<std::uint8_t> expected = layout.bytes();
 
     testsupport::TempDir dir;
-    std::string error;
+    fileio::Error error;
     ASSERT_TRUE(mapbuild::WriteMapAtomically(dir.file("m.vyl"), header, airports, info, acc, error))
-        << error;
+        << error.message();
     std::ifstream in(dir.file("m.vyl"), std::ios::binary);
     const std::vector<std::uint8_t> written((std::istreambuf_iterator<char>(in)),
                                             std::istreambuf_iterator<char>());
     EXPECT_TRUE(written == expected);
     EXPECT_FALSE(
         mapbuild::WriteMapAtomically(dir.file("none/m.vyl"), header, airports, info, acc, error));
-    EXPECT_NE(error.find("none/m.vyl: cannot create a temporary file"), std::string::npos) << error;
+    EXPECT_EQ(error.message(),
+              dir.file("none/m.vyl") +
+                  ": cannot create a file in its folder (No such file or directory)");
 }
 
 } // namespace

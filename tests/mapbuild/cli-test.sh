@@ -42,14 +42,14 @@ expect 0 "Usage:" -- "$build" --help
 expect 2 "no flight logs given" -- "$build" -o "$tmp/m.vyl"
 expect 2 "give the map to write" -- "$build" "$napret"
 expect 2 "unknown option --bogus" -- "$build" --bogus "$napret" -o "$tmp/m.vyl"
-expect 2 "give LAT,LON" -- "$build" --origin 46.2 "$napret" -o "$tmp/m.vyl"
-expect 2 "northern latitudes" -- "$build" --origin -38.6,176.1 "$nz" -o "$tmp/m.vyl"
+expect 2 "--origin must look like LAT,LON" -- "$build" --origin 46.2 "$napret" -o "$tmp/m.vyl"
+expect 2 "--origin must be a latitude north from 0 to 90" -- "$build" --origin -38.6,176.1 "$nz" -o "$tmp/m.vyl"
 expect 2 "from 1 to 1024" -- "$build" -j 0 "$napret" -o "$tmp/m.vyl"
 expect 2 "--polar \"1,2\"" -- "$build" --polar 1,2 "$napret" -o "$tmp/m.vyl"
 expect 2 "no polar of that name" -- "$build" --polar "LS 9" "$napret" -o "$tmp/m.vyl"
 expect 0 "Paraglider EN-B" -- "$build" --list-polars
 expect 2 "--partial needs --origin" -- "$build" --partial "$tmp/p.vylp" "$napret"
-expect 2 "not both" -- "$build" --partial "$tmp/p.vylp" --origin 46,12 "$napret" -o "$tmp/m.vyl"
+expect 2 "give one of" -- "$build" --partial "$tmp/p.vylp" --origin 46,12 "$napret" -o "$tmp/m.vyl"
 expect 2 "-o needs a value" -- "$build" "$napret" -o
 check "no map after bad options" test ! -e "$tmp/m.vyl"
 
@@ -123,6 +123,42 @@ expect 0 "partial map written" -- "$build" --quiet $origin --polar 80,0.63,120,1
   --partial "$tmp/default.vylp" "$napret"
 expect 1 "than $tmp/1.vylp (by glider type" -- \
   "$build" --merge "$tmp/1.vylp" "$tmp/default.vylp" -o "$tmp/x.vyl"
+# A time filter goes into the partial and the map's information text; partials of another
+# filter do not merge.
+expect 0 "time filter (Apr)" -- "$build" --quiet $origin --months 4 "$napret" "$middle" \
+  -o "$tmp/april.vyl"
+check "the filter in the information text" grep -qa "Apr. Polar by glider type" "$tmp/april.vyl"
+expect 0 "partial map written" -- "$build" --quiet $origin --months 4 --partial "$tmp/s1.vylp" "$napret"
+expect 0 "partial map written" -- "$build" --quiet $origin --months 4 --partial "$tmp/s2.vylp" "$middle"
+expect 0 "map written" -- "$build" --merge "$tmp/s2.vylp" "$tmp/s1.vylp" -o "$tmp/april-merged.vyl"
+check "filtered merge equals the filtered whole" cmp -s "$tmp/april.vyl" "$tmp/april-merged.vyl"
+expect 1 "built with no time filter, $tmp/s1.vylp with time filter Apr" -- \
+  "$build" --merge "$tmp/s1.vylp" "$tmp/1.vylp" -o "$tmp/x.vyl"
+expect 2 "--months \"13-2\"" -- "$build" --months 13-2 "$napret" -o "$tmp/x.vyl"
+# Tiles: each tile's map is the map of its centre; tiled partials of single logs, merged,
+# give the same tiles.
+expect 0 "tile maps written in $tmp/tiles" -- "$build" --quiet --tiles "$tmp/tiles" "$logs"
+tiles=0
+while read -r name centre; do
+  tiles=$((tiles + 1))
+  expect 0 "map written" -- "$build" --quiet --origin "$centre" "$logs" -o "$tmp/centre.vyl"
+  check "$name is the map of its centre" cmp -s "$tmp/tiles/$name.vyl" "$tmp/centre.vyl"
+done < <("$build" --quiet --tiles "$tmp/tiles2" "$logs" |
+  sed -n 's/^  \(tile-[0-9-]*\): .*, centre \([0-9.,]*\)$/\1 \2/p')
+check "several tiles" test "$tiles" -ge 2
+i=0
+for log in "$logs"/*.igc; do
+  i=$((i + 1))
+  expect 0 "partial map written" -- "$build" --quiet --tiled --partial "$tmp/t$i.vylp" "$log"
+done
+expect 0 "tile maps written" -- "$build" --merge --tiles "$tmp/tiles-merged" "$tmp"/t*.vylp
+check "merged tiles equal the tiles" diff -r "$tmp/tiles" "$tmp/tiles-merged"
+expect 0 "partial map written: $tmp/all-tiles.vylp ($tiles tiles)" -- \
+  "$build" --quiet --tiled --partial "$tmp/all-tiles.vylp" "$logs"
+expect 1 "merge it with --tiles" -- "$build" --merge "$tmp/all-tiles.vylp" -o "$tmp/x.vyl"
+expect 1 "no tile's" -- "$build" --merge --tiles "$tmp/x" "$tmp/1.vylp"
+expect 2 "not by --origin" -- "$build" --tiles "$tmp/x" $origin "$napret"
+
 cp "$tmp/1.vylp" "$tmp/v9.vylp"
 printf '\x09' | dd of="$tmp/v9.vylp" bs=1 seek=8 conv=notrunc status=none
 expect 1 "version 9" -- "$build" --merge "$tmp/1.vylp" "$tmp/v9.vylp" -o "$tmp/x.vyl"

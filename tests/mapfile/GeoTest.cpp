@@ -6,13 +6,13 @@
 
 namespace {
 
-TEST(GridByte, PacksEveryClassAndWeightAndUnpacksThemAgain) {
+TEST(GridByte, PacksEveryClassAndTimeInformationAndUnpacksThemAgain) {
     for (int cls = 0; cls <= 15; ++cls)
-        for (int weight = 0; weight <= 15; ++weight) {
-            const mapfile::GridByte b = mapfile::GridByte::Of(cls, weight);
-            ASSERT_EQ(b.climbClass(), cls) << weight;
-            ASSERT_EQ(b.timeWeight(), weight) << cls;
-            ASSERT_EQ(b.hasData(), weight != 0);
+        for (int ti = 0; ti <= 15; ++ti) {
+            const mapfile::GridByte b = mapfile::GridByte::Of(cls, ti);
+            ASSERT_EQ(b.climbClass(), cls) << ti;
+            ASSERT_EQ(b.timeInformation(), ti) << cls;
+            ASSERT_EQ(b.hasData(), ti != 0);
         }
     EXPECT_EQ(mapfile::GridByte::Of(8, 15).value, 0x8F);
 }

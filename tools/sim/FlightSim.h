@@ -21,8 +21,8 @@ public:
     double rowLatitude(double row) const;
     double colLongitude(double col) const;
     // Latitude and longitude of the centre of the grid.
-    double centreLat() const { return rowLatitude(600.0); }
-    double centreLon() const { return colLongitude(600.0); }
+    double centreLat() const { return rowLatitude(mapfile::kGridSize / 2); }
+    double centreLon() const { return colLongitude(mapfile::kGridSize / 2); }
 
     const Terrain& terrain() const { return terrain_; }
     const std::vector<LandscapeThermal>& thermals() const { return thermals_; }

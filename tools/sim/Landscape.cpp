@@ -89,22 +89,23 @@ std::string DemoInfo(const DemoSpec& demo) {
 }
 
 Terrain::Terrain(std::uint32_t s, double ridgeWeight)
-    : height(1200 * 1200), ridges(ridgeWeight), seed(s) {
-    for (int r = 0; r < 1200; ++r)
-        for (int c = 0; c < 1200; ++c) {
+    : height(static_cast<std::size_t>(mapfile::kGridSize) * mapfile::kGridSize),
+      ridges(ridgeWeight), seed(s) {
+    for (int r = 0; r < mapfile::kGridSize; ++r)
+        for (int c = 0; c < mapfile::kGridSize; ++c) {
             const double base = Fractal(c / 220.0, r / 220.0, seed, 5);
             // Ridges: folded noise stretched along a slanting direction.
             const double u = (c * 0.8 + r * 0.6) / 90.0, v = (r * 0.8 - c * 0.6) / 300.0;
             const double ridge = 1.0 - std::abs(2.0 * Fractal(u, v, seed + 7u, 3) - 1.0);
-            height[static_cast<std::size_t>(r) * 1200 + c] =
+            height[static_cast<std::size_t>(r) * mapfile::kGridSize + c] =
                 static_cast<float>((1.0 - ridges) * base + ridges * ridge * ridge);
         }
 }
 
 double Terrain::at(int r, int c) const {
-    r = std::clamp(r, 0, 1199);
-    c = std::clamp(c, 0, 1199);
-    return height[static_cast<std::size_t>(r) * 1200 + c];
+    r = std::clamp(r, 0, mapfile::kGridSize - 1);
+    c = std::clamp(c, 0, mapfile::kGridSize - 1);
+    return height[static_cast<std::size_t>(r) * mapfile::kGridSize + c];
 }
 
 std::uint8_t DemoCell(const Terrain& t, int r, int c) {
@@ -114,8 +115,8 @@ std::uint8_t DemoCell(const Terrain& t, int r, int c) {
     if (h < kLakeLevel) return mapfile::GridByte::Of(2, 3).value; // cold lake air
     const double strength = RawStrength(t, r, c, h);
     const int climb = std::clamp(static_cast<int>(std::lround(strength)), 0, 15);
-    const int weight = std::clamp(static_cast<int>(1 + 15 * coverage * coverage), 1, 15);
-    return mapfile::GridByte::Of(climb, weight).value;
+    const int timeInformation = std::clamp(static_cast<int>(1 + 15 * coverage * coverage), 1, 15);
+    return mapfile::GridByte::Of(climb, timeInformation).value;
 }
 
 double ClimbStrength(const Terrain& t, int r, int c) {
@@ -158,8 +159,8 @@ std::vector<LandscapeThermal> FindThermals(const Terrain& t) {
     // enough to be worth a glider's while.
     constexpr int kBlock = 12;
     std::vector<LandscapeThermal> out;
-    for (int br = 0; br + kBlock <= 1200; br += kBlock)
-        for (int bc = 0; bc + kBlock <= 1200; bc += kBlock) {
+    for (int br = 0; br + kBlock <= mapfile::kGridSize; br += kBlock)
+        for (int bc = 0; bc + kBlock <= mapfile::kGridSize; bc += kBlock) {
             double best = -1e9;
             int bestR = br, bestC = bc;
             for (int r = br; r < br + kBlock; ++r)

@@ -12,6 +12,7 @@
 namespace sim {
 
 inline constexpr double kPi = std::numbers::pi;
+// Standard gravity, apart from the analysis's own on purpose: the flights flown here check it.
 inline constexpr double kG = 9.80665;
 inline constexpr double kDeg = kPi / 180.0;
 

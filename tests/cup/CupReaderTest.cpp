@@ -1,16 +1,18 @@
-#include "mapbuild/Cup.h"
+// Reading CUP waypoint files: angles in every form, quoted fields, the header, the task
+// section and every line that cannot be read.
+#include "cup/Cup.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using mapbuild::ParseCupLatitude;
-using mapbuild::ParseCupLongitude;
-using mapbuild::ReadCup;
+using cup::ParseCupLatitude;
+using cup::ParseCupLongitude;
+using cup::ReadCup;
 
 namespace {
 
-TEST(Cup, AnglesInEveryFormAndEveryBadOne) {
+TEST(CupReader, AnglesInEveryFormAndEveryBadOne) {
     struct Case {
         const char* text;
         bool latitude;
@@ -50,7 +52,7 @@ TEST(Cup, AnglesInEveryFormAndEveryBadOne) {
     }
 }
 
-TEST(Cup, QuotedFieldsHeaderEndOfWaypointsAndProblems) {
+TEST(CupReader, QuotedFieldsHeaderEndOfWaypointsAndProblems) {
     const std::string text =
         "\xEF\xBB\xBFname,code,country,lat,lon,elev,style,rwdir,rwlen,freq,desc\r\n"
         "\"Field, North\",\"FN\",IT,4612.000N,01248.000E,300.0m,2,90,800m,123.500,"
@@ -63,9 +65,9 @@ TEST(Cup, QuotedFieldsHeaderEndOfWaypointsAndProblems) {
         "short,line\n"
         "-----Related Tasks-----\n"
         "Options,NoStart=,\"Task,with,commas\",4600.000N,01300.000E,1m,5\n";
-    const auto cup = ReadCup(text);
-    ASSERT_EQ(cup.waypoints.size(), 3u);
-    const auto& w = cup.waypoints[0];
+    const auto file = ReadCup(text);
+    ASSERT_EQ(file.waypoints.size(), 3u);
+    const auto& w = file.waypoints[0];
     EXPECT_EQ(w.name, "Field, North");
     EXPECT_EQ(w.code, "FN");
     EXPECT_EQ(w.country, "IT");
@@ -75,24 +77,24 @@ TEST(Cup, QuotedFieldsHeaderEndOfWaypointsAndProblems) {
     EXPECT_EQ(w.style, 2);
     EXPECT_EQ(w.description, "grass, \"short\"");
     EXPECT_EQ(w.line, 2);
-    EXPECT_EQ(cup.waypoints[1].name, "Summit");
-    EXPECT_EQ(cup.waypoints[1].style, 7);
-    EXPECT_EQ(cup.waypoints[1].line, 4);
-    EXPECT_EQ(cup.waypoints[2].name, "Odd style");
-    EXPECT_EQ(cup.waypoints[2].style, 0);
+    EXPECT_EQ(file.waypoints[1].name, "Summit");
+    EXPECT_EQ(file.waypoints[1].style, 7);
+    EXPECT_EQ(file.waypoints[1].line, 4);
+    EXPECT_EQ(file.waypoints[2].name, "Odd style");
+    EXPECT_EQ(file.waypoints[2].style, 0);
     // The task section's line is never read as a waypoint.
-    ASSERT_EQ(cup.problems.size(), 4u);
-    EXPECT_EQ(cup.problems[0].rfind("line 5: latitude", 0), 0u) << cup.problems[0];
-    EXPECT_EQ(cup.problems[1].rfind("line 6: longitude", 0), 0u) << cup.problems[1];
-    EXPECT_EQ(cup.problems[2].rfind("line 7: style", 0), 0u) << cup.problems[2];
-    EXPECT_EQ(cup.problems[3].rfind("line 8: fewer than five fields", 0), 0u) << cup.problems[3];
+    ASSERT_EQ(file.problems.size(), 4u);
+    EXPECT_EQ(file.problems[0].rfind("line 5: latitude", 0), 0u) << file.problems[0];
+    EXPECT_EQ(file.problems[1].rfind("line 6: longitude", 0), 0u) << file.problems[1];
+    EXPECT_EQ(file.problems[2].rfind("line 7: style", 0), 0u) << file.problems[2];
+    EXPECT_EQ(file.problems[3].rfind("line 8: fewer than five fields", 0), 0u) << file.problems[3];
 }
 
-TEST(Cup, FileWithoutHeaderLineAndEmptyFile) {
-    const auto cup = ReadCup("A,,,4600.000N,01300.000E,1m,4\nB,,,4601.000N,01301.000E,1m,5");
-    ASSERT_EQ(cup.waypoints.size(), 2u);
-    EXPECT_EQ(cup.waypoints[1].name, "B");
-    EXPECT_EQ(cup.waypoints[1].line, 2);
+TEST(CupReader, FileWithoutHeaderLineAndEmptyFile) {
+    const auto file = ReadCup("A,,,4600.000N,01300.000E,1m,4\nB,,,4601.000N,01301.000E,1m,5");
+    ASSERT_EQ(file.waypoints.size(), 2u);
+    EXPECT_EQ(file.waypoints[1].name, "B");
+    EXPECT_EQ(file.waypoints[1].line, 2);
     EXPECT_TRUE(ReadCup("").waypoints.empty());
     EXPECT_TRUE(ReadCup("").problems.empty());
 }

@@ -1,0 +1,181 @@
+#include "mapbuild/Report.h"
+
+#include "mapbuild/MapOutput.h"
+
+#include <cstdio>
+
+namespace mapbuild {
+
+namespace {
+
+std::string Count(std::int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string CsvField(const std::string& s) {
+    if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+std::string Duration(std::int64_t ms) {
+    const std::int64_t s = (ms + 500) / 1000, minutes = (s + 30) / 60;
+    char buf[48];
+    if (s < 60)
+        std::snprintf(buf, sizeof buf, "%lld s", static_cast<long long>(s));
+    else if (minutes < 60)
+        std::snprintf(buf, sizeof buf, "%lld min", static_cast<long long>(minutes));
+    else
+        std::snprintf(buf, sizeof buf, "%lld h %02lld min", static_cast<long long>(minutes / 60),
+                      static_cast<long long>(minutes % 60));
+    return buf;
+}
+
+std::vector<std::string> SummaryLines(const BuildResult& r,
+                                      const std::optional<flightlog::Polar>& given,
+                                      const std::string& givenName) {
+    std::vector<std::string> lines;
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "%lld logs read (%.1f MB, %lld fixes), %lld flights found in "
+                  "%lld of them",
+                  static_cast<long long>(r.logCount), static_cast<double>(r.bytes) / 1e6,
+                  static_cast<long long>(r.fixes), static_cast<long long>(r.flightsFound),
+                  static_cast<long long>(r.logsWithFlights));
+    lines.emplace_back(buf);
+    std::string counted = "flights counted: " + std::to_string(r.flightsCounted);
+    if (r.duplicates > 0)
+        counted += "; " + std::to_string(r.duplicates) +
+                   " met again (same flight in another log or twice): counted once";
+    if (r.skippedFlights > 0)
+        counted += "; " + std::to_string(r.skippedFlights) +
+                   " skipped (south of the equator or west of Greenwich)";
+    if (r.offMapFlights > 0)
+        counted += "; " + std::to_string(r.offMapFlights) + " wholly off the map";
+    lines.push_back(counted);
+    if (r.partlyOffFlights > 0 || r.offMapMs > 0) {
+        std::snprintf(buf, sizeof buf,
+                      "off the map: %.0f s of flight dropped (%lld flights "
+                      "partly off it)",
+                      static_cast<double>(r.offMapMs) / 1000.0,
+                      static_cast<long long>(r.partlyOffFlights));
+        lines.emplace_back(buf);
+    }
+    lines.push_back("thermals: " + std::to_string(r.thermalCount));
+    if (r.tiles.empty()) {
+        lines.push_back("cells observed: " + std::to_string(r.acc.observedCells()) + " of " +
+                        std::to_string(kCellCount));
+    } else {
+        std::int64_t cells = 0;
+        for (const TileMap& tile : r.tiles)
+            cells += tile.acc.observedCells();
+        lines.push_back("cells observed: " + std::to_string(cells) + " on " +
+                        std::to_string(r.tiles.size()) +
+                        (r.tiles.size() == 1 ? " tile's map" : " tiles' maps"));
+    }
+    for (std::string& note : PolarAndAnalysisNotes(r, given, givenName))
+        lines.push_back(std::move(note));
+    return lines;
+}
+
+std::vector<std::string> PolarAndAnalysisNotes(const BuildResult& r,
+                                               const std::optional<flightlog::Polar>& given,
+                                               const std::string& givenName) {
+    std::vector<std::string> notes;
+    const PolarUse& use = r.polars;
+    if (given) {
+        notes.push_back("polar: " + (givenName.empty() ? "" : givenName + ", ") +
+                        DescribePolar(*given) + ", given for every log");
+    } else {
+        if (!use.logsByEntry.empty()) {
+            std::string line = "polars by glider type:";
+            const char* sep = " ";
+            for (const auto& [name, logs] : use.logsByEntry) {
+                line += sep + name + " (" + Count(logs, "log", "logs") + ")";
+                sep = ", ";
+            }
+            notes.push_back(line);
+        }
+        if (use.defaulted > 0) {
+            std::string types;
+            for (std::size_t i = 0; i < use.unknownTypes.size(); ++i)
+                types += (i == 0 ? "" : ", ") + use.unknownTypes[i];
+            const auto more =
+                use.unknownTypeCount - static_cast<std::int64_t>(use.unknownTypes.size());
+            if (more > 0) types += " and " + std::to_string(more) + " more";
+            notes.push_back(Count(use.defaulted, "log names", "logs name") +
+                            " no glider type of the polar table (" + types +
+                            "): read with the default polar, " +
+                            DescribePolar(flightlog::DefaultPolar()) +
+                            " (vyl-build --list-polars shows the table)");
+        }
+    }
+    const std::int64_t counted = r.flightsCounted;
+    if (r.flightsWithoutWind > 0)
+        notes.push_back("wind: none found in " + std::to_string(r.flightsWithoutWind) + " of " +
+                        Count(counted, "flight", "flights") +
+                        " (no full circles to measure the drift): their airspeed is taken as their "
+                        "ground speed");
+    if (!r.timeFilter.empty())
+        notes.push_back("time filter (" + r.timeFilter + "): " + Duration(r.filteredMs) +
+                        " of flight outside it left out of the map" +
+                        (r.filteredFlights > 0
+                             ? "; " + Count(r.filteredFlights, "flight", "flights") +
+                                   " wholly outside it not counted"
+                             : std::string()));
+    if (r.engineMs > 0)
+        notes.push_back("engine: " + Duration(r.engineMs) + " of engine running in " +
+                        Count(r.engineFlights, "flight", "flights") + " left out of the map");
+    return notes;
+}
+
+std::vector<std::string> LogLines(const LogReport& log) {
+    std::vector<std::string> lines;
+    if (!log.skipped.empty()) lines.push_back(log.path + ": no flight used: " + log.skipped);
+    for (const auto& note : log.notes)
+        lines.push_back(log.path + ": " + note);
+    if (!log.problems.empty()) {
+        std::string line = log.path + ": " + std::to_string(log.problemCount) +
+                           (log.problemCount == 1 ? " problem" : " problems");
+        for (std::size_t k = 0; k < log.problems.size(); ++k)
+            line += (k == 0 ? ": " : "; ") +
+                    (log.problems[k].line > 0 ? "line " + std::to_string(log.problems[k].line) + " "
+                                              : std::string()) +
+                    log.problems[k].reason;
+        if (log.problems.size() < log.problemCount)
+            line += "; and " + std::to_string(log.problemCount - log.problems.size()) + " more";
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::string ThermalCsvHeader() {
+    return "file,flight,start_utc,duration_s,lat,lon,climb_ms,gain_m\n";
+}
+
+std::string ThermalCsvLine(const std::string& file, int flight, std::int64_t startUtc,
+                           std::int64_t durationSeconds, double lat, double lon, double climb,
+                           double gain) {
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, ",%lld,%.6f,%.6f,%.2f,%.0f\n",
+                  static_cast<long long>(durationSeconds), lat, lon, climb, gain);
+    return CsvField(file) + ',' + std::to_string(flight) + ',' + UtcDateTime(startUtc) + numbers;
+}
+
+std::string ThermalCsv(const BuildResult& r, const std::vector<std::string>& logs) {
+    std::string csv = ThermalCsvHeader();
+    for (const auto& row : r.thermals) {
+        const auto& t = row.thermal;
+        csv += ThermalCsvLine(logs[row.log], row.flight, t.start, t.end - t.start, t.lat, t.lon,
+                              t.climb, t.gain);
+    }
+    return csv;
+}
+
+} // namespace mapbuild
