@@ -8,13 +8,13 @@ namespace {
 
 const char* const kLastFolderKey = "open/lastFolder";
 
-// An ini file in the user's configuration folder (XDG_CONFIG_HOME, else ~/.config).
-std::unique_ptr<QSettings> Settings() {
+} // namespace
+
+std::unique_ptr<QSettings> ViewerSettings() {
+    // An ini file in the user's configuration folder (XDG_CONFIG_HOME, else ~/.config).
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                        QStringLiteral("VYL"), QStringLiteral("vyl"));
 }
-
-} // namespace
 
 QStringList QtNameFilters(const QString& classicFilter) {
     const QStringList parts = classicFilter.split(QLatin1Char('|'));
@@ -63,9 +63,9 @@ void RunOpenDialog(QWidget* parent, OpenDialogState& state) {
 }
 
 QString LoadLastFolder() {
-    return Settings()->value(QLatin1String(kLastFolderKey)).toString();
+    return ViewerSettings()->value(QLatin1String(kLastFolderKey)).toString();
 }
 
 void SaveLastFolder(const QString& folder) {
-    Settings()->setValue(QLatin1String(kLastFolderKey), folder);
+    ViewerSettings()->setValue(QLatin1String(kLastFolderKey), folder);
 }

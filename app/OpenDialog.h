@@ -8,6 +8,7 @@
 #include <memory>
 
 class QFileDialog;
+class QSettings;
 class QWidget;
 
 // What the open dialog keeps between uses: the filter in the classic "text|pattern|..." form,
@@ -35,3 +36,6 @@ void RunOpenDialog(QWidget* parent, OpenDialogState& state);
 // The folder of the file opened last, in this run or an earlier one; empty if none.
 QString LoadLastFolder();
 void SaveLastFolder(const QString& folder);
+
+// What the viewer keeps between runs (the folder above, the build dialog's choices).
+std::unique_ptr<QSettings> ViewerSettings();

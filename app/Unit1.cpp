@@ -3,6 +3,7 @@
 // mouse over the map in Unit1Mouse.cpp, printing in Unit1Print.cpp.
 #include "app/Unit1.h"
 
+#include "app/BuildJob.h"
 #include "mapfile/MapFile.h"
 #include "mapview/ColorMaps.h"
 #include "mapview/MapArea.h"
@@ -82,7 +83,7 @@ void TForm1::systemPaint() {
     FormPaint();
 }
 
-// ---- Shared operations ----
+// ---- What several handlers call ----
 
 mapview::DisplayOptions TForm1::CurrentOptions() const {
     mapview::DisplayOptions o;
@@ -334,6 +335,7 @@ bool TForm1::OpenMapFile(const std::string& path) {
     UpDown1->setEnabled(true);
     Information1->setEnabled(true);
     Print1->setEnabled(true);
+    Export1->setEnabled(!Building());
     Button1->setEnabled(!CheckBox3->isChecked());
     ClearMapArea();
     DrawMap();
@@ -393,6 +395,8 @@ void TForm1::AboutVYL2Click() {
 }
 
 void TForm1::Exit1Click() {
+    // A build under way stops first, so that its temporary files go with it.
+    build_.reset();
     TerminateProcess(0);
 }
 

@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPrinter>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,13 @@
 #include <optional>
 #include <string>
 
+class BuildDialog;
+class BuildJob;
+class BuildProgressWindow;
+class BuildSummaryBox;
+struct BuildChoices;
+struct BuildStatus;
+class ExportDialog;
 class QAction;
 class QCheckBox;
 class QDragEnterEvent;
@@ -79,6 +87,8 @@ public:
     QMenuBar* MainMenu1;
     QMenu* File1;
     QAction* Open1;
+    QAction* Build1;
+    QAction* Export1;
     QAction* Information1;
     QAction* Print1;
     QAction* Exit1;
@@ -106,13 +116,15 @@ public:
     void RadioGroup3Click();
     void Button1Click();
     void Open1Click();
+    void Build1Click();
+    void Export1Click();
     void Information1Click();
     void Print1Click();
     void Exit1Click();
     void AboutVYL2Click();
     void ShowColorMapsutVYL1Click();
 
-    // Shared operations.
+    // What several handlers call: clearing and drawing the map area, the readout, the cues.
     void ClearMapArea();
     void DrawMap();
     void UpdateCentreReadout();
@@ -128,8 +140,28 @@ public:
     // "vyl MAP": opens MAP as chosen in the dialog.
     bool OpenFromCommandLine(const std::string& path) { return OpenAsChosen(path); }
     // Files dropped on the window (local paths): one map opens as chosen in File > Open...;
-    // flight logs and folders are only answered with a note for now.
+    // flight logs and folders open the build dialog with them listed.
     void FilesDropped(const QStringList& paths);
+
+    // Building a map from flight logs in the window. The dialog opens with the choices of the
+    // last build, or with logs listed in their place; it does not wait (the window stays
+    // responsive). StartBuild checks the choices (a box says what is wrong) and starts the
+    // build in the background; the map area shows the map built so far, and when the build
+    // ends the map is opened as File > Open... would and the summary shown. One build at a time.
+    void OpenBuildDialog(const std::optional<QStringList>& logs = std::nullopt);
+    bool StartBuild(const BuildChoices& choices);
+    // Stops the build: no map file is written, and the map shown before comes back.
+    void CancelBuild();
+    bool Building() const { return build_ != nullptr; }
+    // The build's windows while they are shown, else null.
+    BuildDialog* buildDialog() const;
+    BuildProgressWindow* buildProgress() const;
+    BuildSummaryBox* buildSummary() const;
+    ExportDialog* exportDialog() const;
+    // Runs on the build's threads before each log: tests slow a build down to watch it.
+    std::function<void()> BuildPacing;
+    // Runs when a build has ended and the window shows its outcome.
+    std::function<void()> OnBuildEnded;
 
     // Places the window, frame and title bar included, in the middle of its screen.
     void CentreOnScreen();
@@ -183,6 +215,12 @@ private:
     void reportUnreadableMap(const std::string& error);
     QString badScaleNote(const std::string& path) const;
     void printPage(const QImage& page);
+    void buildProgressed(const BuildStatus& status);
+    void showLiveMap();
+    void buildFinished();
+    void restoreShownMap();
+    void unloadMap();
+    void setBuildCommandsEnabled(bool enabled);
     void systemPaint();
     // Whether the map area shows the map at the view's zoom and centre (not the legend, nor a
     // view that waits for "Redraw Map").
@@ -211,6 +249,21 @@ private:
         int row;
     };
     std::optional<Drag> drag_;
+
+    // The build under way, its windows, and what the map area showed before it.
+    std::unique_ptr<BuildJob> build_;
+    QPointer<BuildDialog> buildDialog_;
+    QPointer<BuildProgressWindow> buildProgress_;
+    QPointer<BuildSummaryBox> buildSummary_;
+    QPointer<ExportDialog> exportDialog_;
+    struct ShownMap {
+        std::string path; // empty: no map was loaded
+        QString title;
+        int col = 0;
+        int row = 0;
+    };
+    ShownMap beforeBuild_;
+    bool liveMapShown_ = false;
 };
 
 // The one main window; set before its constructor runs its steps.

@@ -1,5 +1,5 @@
 // TForm1 and files dropped on the window: a map opens as File > Open... opens it; flight logs
-// and folders of them are for building a map, which the window cannot do yet.
+// and folders of them open the build dialog with them listed.
 #include "app/Unit1.h"
 
 #include "platform/Platform.h"
@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -46,10 +47,16 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 void TForm1::FilesDropped(const QStringList& paths) {
-    if (std::any_of(paths.begin(), paths.end(), IsFlightLogOrFolder)) {
-        platform::ShowMessage(
-            QStringLiteral("Building maps from flight logs in this window is coming.\n\nUntil "
-                           "then, build the map with vyl-build and drop the .vyl file here."));
+    QStringList logs;
+    std::copy_if(paths.begin(), paths.end(), std::back_inserter(logs), IsFlightLogOrFolder);
+    // Anything else dropped with logs is no log to build from, and no map to open.
+    if (!logs.isEmpty()) {
+        OpenBuildDialog(logs);
+        return;
+    }
+    if (Building()) {
+        platform::ShowMessage(QStringLiteral("A map is being built. Let it finish, or cancel it, "
+                                             "before opening another."));
         return;
     }
     if (paths.size() > 1) {

@@ -2,6 +2,9 @@
 // start values; the client size, its limits and the layout that follows it.
 #include "app/Unit1.h"
 
+#include "app/BuildDialog.h"
+#include "app/BuildJob.h"
+#include "app/ExportDialog.h"
 #include "mapfile/MapFormat.h"
 #include "mapview/ColorMaps.h"
 #include "mapview/MapArea.h"
@@ -186,6 +189,8 @@ void TForm1::buildControls() {
     MainMenu1 = menuBar();
     File1 = MainMenu1->addMenu(QStringLiteral("File"));
     Open1 = File1->addAction(QStringLiteral("Open..."));
+    Build1 = File1->addAction(QStringLiteral("Build Map from Flight Logs..."));
+    Export1 = File1->addAction(QStringLiteral("Export..."));
     Information1 = File1->addAction(QStringLiteral("Information..."));
     Print1 = File1->addAction(QStringLiteral("Print..."));
     Exit1 = File1->addAction(QStringLiteral("Exit"));
@@ -194,6 +199,8 @@ void TForm1::buildControls() {
     AboutVYL2 = Help1->addAction(QStringLiteral("About VYL"));
     // The usual keys; the menu shows them beside the unchanged captions.
     Open1->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    Build1->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
+    Export1->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     Information1->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
     Print1->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     Exit1->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
@@ -231,6 +238,8 @@ void TForm1::connectHandlers() {
     on(RadioGroup3, &platform::RadioGroup::clicked, &TForm1::RadioGroup3Click);
     on(Button1, &QPushButton::clicked, &TForm1::Button1Click);
     on(Open1, &QAction::triggered, &TForm1::Open1Click);
+    on(Build1, &QAction::triggered, &TForm1::Build1Click);
+    on(Export1, &QAction::triggered, &TForm1::Export1Click);
     on(Information1, &QAction::triggered, &TForm1::Information1Click);
     on(Print1, &QAction::triggered, &TForm1::Print1Click);
     on(Exit1, &QAction::triggered, &TForm1::Exit1Click);
@@ -279,6 +288,7 @@ void TForm1::runConstructionSteps() {
     Button1->setEnabled(false);
     Information1->setEnabled(false);
     Print1->setEnabled(false);
+    Export1->setEnabled(false);
     SetClientWidth(800);
     SetClientHeight(450);
     s.SoundState = kSoundIdle;

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <numbers>
+#include <utility>
 
 namespace vylexport {
 
@@ -74,6 +77,77 @@ std::vector<Hotspot> FindHotspots(const MapGrid& grid, const HotspotOptions& opt
     return spots;
 }
 
+std::vector<Hotspot> CombineHotspots(const std::vector<std::vector<Hotspot>>& maps,
+                                     const HotspotOptions& options) {
+    struct Entry {
+        const Hotspot* spot;
+        std::size_t map;
+    };
+    std::vector<Entry> all;
+    double maxLat = 0.0;
+    for (std::size_t m = 0; m < maps.size(); ++m)
+        for (const Hotspot& s : maps[m]) {
+            all.push_back({&s, m});
+            maxLat = std::max(maxLat, std::abs(s.lat));
+        }
+    std::stable_sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
+        const Hotspot &x = *a.spot, &y = *b.spot;
+        if (x.climbClass != y.climbClass) return x.climbClass > y.climbClass;
+        if (x.timeInformation != y.timeInformation) return x.timeInformation > y.timeInformation;
+        if (x.lat != y.lat) return x.lat > y.lat;
+        return x.lon < y.lon;
+    });
+
+    std::vector<Hotspot> spots;
+    std::vector<std::size_t> spotMap; // the map each kept spot came from
+    if (options.max <= 0) return spots;
+    constexpr double kRadian = std::numbers::pi / 180.0;
+    // Buckets in degrees, at least the merge distance wide everywhere on the maps (a degree of
+    // longitude is narrowest at the highest latitude), so each spot looks at nine buckets.
+    const double latBucket = options.mergeMetres / (mapfile::MeridionalRadius(0.0) * kRadian);
+    const double cosMax = std::cos(std::min(maxLat + latBucket, 89.9) * kRadian);
+    const double lonBucket = std::min(
+        360.0, options.mergeMetres / (mapfile::PrimeVerticalRadius(0.0) * kRadian * cosMax));
+    std::map<std::pair<long, long>, std::vector<std::size_t>> buckets;
+    const auto bucketOf = [&](const Hotspot& s) {
+        return std::pair<long, long>{std::lround(std::floor(s.lat / latBucket)),
+                                     std::lround(std::floor(s.lon / lonBucket))};
+    };
+    // Metres between two positions a few kilometres apart, on the ellipsoid the maps use.
+    const auto distance = [&](const Hotspot& a, const Hotspot& b) {
+        const double mid = (a.lat + b.lat) / 2.0;
+        const double dy = (a.lat - b.lat) * kRadian * mapfile::MeridionalRadius(mid);
+        const double dx =
+            (a.lon - b.lon) * kRadian * mapfile::PrimeVerticalRadius(mid) * std::cos(mid * kRadian);
+        return std::hypot(dx, dy);
+    };
+    for (const Entry& e : all) {
+        const auto [br, bc] = bucketOf(*e.spot);
+        Hotspot* same = nullptr;
+        for (long dr = -1; dr <= 1 && !same; ++dr)
+            for (long dc = -1; dc <= 1 && !same; ++dc) {
+                const auto it = buckets.find({br + dr, bc + dc});
+                if (it == buckets.end()) continue;
+                for (std::size_t i : it->second)
+                    if (spotMap[i] != e.map &&
+                        distance(spots[i], *e.spot) <= options.mergeMetres + 1e-6) {
+                        same = &spots[i];
+                        break;
+                    }
+            }
+        if (same) {
+            same->cells = std::max(same->cells, e.spot->cells);
+            continue;
+        }
+        // Later spots are never stronger, so spots beyond the limit could only merge.
+        if (static_cast<int>(spots.size()) >= options.max) continue;
+        buckets[{br, bc}].push_back(spots.size());
+        spots.push_back(*e.spot);
+        spotMap.push_back(e.map);
+    }
+    return spots;
+}
+
 std::string FormatHotspotsCup(const std::vector<Hotspot>& spots) {
     std::vector<cup::Waypoint> waypoints;
     for (const Hotspot& s : spots) {
@@ -90,7 +164,9 @@ std::string FormatHotspotsCup(const std::vector<Hotspot>& spots) {
         w.code = code;
         w.lat = s.lat;
         w.lon = s.lon;
-        w.elevation = "0m";
+        char elevation[32] = "0m";
+        if (s.elevation) std::snprintf(elevation, sizeof elevation, "%.0fm", *s.elevation);
+        w.elevation = elevation;
         w.style = cup::kPlainWaypoint;
         w.description = desc;
         waypoints.push_back(std::move(w));

@@ -4,6 +4,7 @@
 
 #include "export/MapGrid.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct Hotspot {
     int timeInformation = 0;
     int cells = 0;           // cells merged into the spot
     double lat = 0, lon = 0; // degrees, by the map's reckoning
+    // The ground's height in metres, from a terrain model; unknown without one.
+    std::optional<double> elevation;
     double climb() const { return mapfile::ClimbBandLow(climbClass); } // the band's lower bound
 };
 
@@ -30,7 +33,17 @@ struct Hotspot {
 // any other starts a new one. At most options.max spots, strongest first.
 std::vector<Hotspot> FindHotspots(const MapGrid& grid, const HotspotOptions& options);
 
-// The CUP text: one waypoint a spot, named "T2.0 m/s 001", a plain waypoint at elevation 0m.
+// The spots of several maps as one list, for an archive of tiles whose maps overlap at their
+// edges: spots taken strongest first (class, time information, then north to south, west to
+// east); one within mergeMetres of a stronger spot of another map is the same spot seen twice
+// and is dropped (the kept spot takes the larger cell count). Spots of one map are never
+// merged here: FindHotspots kept them apart. At most options.max spots. Give FindHotspots no
+// limit for the maps, or a spot the limit cut from one map could be missing here.
+std::vector<Hotspot> CombineHotspots(const std::vector<std::vector<Hotspot>>& maps,
+                                     const HotspotOptions& options);
+
+// The CUP text: one waypoint a spot, named "T2.0 m/s 001", a plain waypoint at its elevation
+// ("412m"), or at 0m where that is unknown.
 std::string FormatHotspotsCup(const std::vector<Hotspot>& spots);
 
 } // namespace vylexport

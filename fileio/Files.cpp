@@ -6,7 +6,11 @@
 #include <filesystem>
 #include <random>
 
+#include <algorithm>
+#include <new>
+
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +145,59 @@ std::optional<std::string> ReadFile(const std::string& path, Error& error) {
     }
     ::close(fd);
     return bytes;
+}
+
+ReadBuffer::~ReadBuffer() {
+    if (data_) ::munmap(data_, capacity_);
+}
+
+bool ReadBuffer::read(const std::string& path, Error& error) {
+    size_ = 0;
+    fileSize_ = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0) {
+        const int errnum = errno;
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            fileSize_ = static_cast<std::int64_t>(st.st_size);
+        return Fail(error, path, "cannot read", errnum);
+    }
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        fileSize_ = static_cast<std::int64_t>(st.st_size);
+    int failure = 0;
+    for (;;) {
+        // Room for the whole file and one byte more, to see its end in one more read; a file
+        // that grows meanwhile is read on in larger steps.
+        const std::size_t whole = static_cast<std::size_t>(fileSize_) + 1;
+        const std::size_t room = size_ < whole ? whole - size_ : std::size_t{1} << 16;
+        if (capacity_ - size_ < room)
+            grow(size_ == 0 ? room : std::max(size_ + room, capacity_ * 2));
+        const ssize_t n = ::read(fd, data_ + size_, capacity_ - size_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failure = errno;
+        if (n <= 0) break;
+        size_ += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (failure != 0) {
+        size_ = 0;
+        return Fail(error, path, "cannot read", failure);
+    }
+    return true;
+}
+
+// The room is mapped with its pages made at once: faulting them in one by one costs more than
+// reading the file on some machines.
+void ReadBuffer::grow(std::size_t capacity) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    capacity = (capacity + page - 1) / page * page;
+    void* bigger = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (bigger == MAP_FAILED) throw std::bad_alloc();
+    if (size_ > 0) std::memcpy(bigger, data_, size_);
+    if (data_) ::munmap(data_, capacity_);
+    data_ = static_cast<char*>(bigger);
+    capacity_ = capacity;
 }
 
 bool WriteFile(const std::string& path, std::string_view bytes, Error& error) {

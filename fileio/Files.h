@@ -27,6 +27,29 @@ struct Error {
 // The whole file. Nothing, with error set, when it cannot be opened or read.
 std::optional<std::string> ReadFile(const std::string& path, Error& error);
 
+// Whole files read one after another into the same room, for a reader of many files (flight
+// logs): the room grows to the largest file and is never cleared, each read overwrites it.
+class ReadBuffer {
+public:
+    ReadBuffer() = default;
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+    ~ReadBuffer();
+
+    // False with error (the system's reason) when the file cannot be opened or read.
+    bool read(const std::string& path, Error& error);
+    std::string_view view() const { return {data_, size_}; }
+    // The size of the file last named when it is a regular file, as stat gives it, also when
+    // it could not be read; 0 for anything else.
+    std::int64_t fileSize() const { return fileSize_; }
+
+private:
+    void grow(std::size_t capacity);
+    char* data_ = nullptr;
+    std::size_t capacity_ = 0, size_ = 0;
+    std::int64_t fileSize_ = 0;
+};
+
 // Writes bytes to path in place, creating or truncating it: for files nobody reads while they
 // are written (test fixtures, fuzz seeds).
 bool WriteFile(const std::string& path, std::string_view bytes, Error& error);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -71,6 +72,7 @@ struct Scratch {
     std::vector<unsigned char> moving, rest;
     Circling circling;
     FreeFlight free;
+    std::vector<int> thermalOfPhase; // index into the flight's thermals, -1: no thermal
 };
 
 // The points within a half width of time either side of point i, restricted to [lo, hi),
@@ -683,20 +685,24 @@ void AirAlongTrack(const Kinematics& k, const std::vector<double>& h, FlightSpan
 }
 
 void Thermals(const Track& track, const Kinematics& k, const Circling& c, const FreeFlight& free,
-              FlightSpan f, Flight& flight) {
+              FlightSpan f, Flight& flight, std::vector<int>& thermalOfPhase) {
     const std::vector<TrackPoint>& pts = track.points;
     const std::vector<double>& t = k.t;
-    for (const Phase& p : c.phases) {
+    thermalOfPhase.assign(c.phases.size(), -1);
+    for (std::size_t n = 0; n < c.phases.size(); ++n) {
+        const Phase& p = c.phases[n];
         // Circles of the launch or under engine are no thermal.
         if (p.first < free.launchEnd || p.first > free.approachStart) continue;
         std::size_t engine = 0;
         for (std::size_t i = p.first; i <= p.last; ++i)
             engine += free.engine[i - f.first];
         if (2 * engine > p.last - p.first + 1) continue;
+        thermalOfPhase[n] = static_cast<int>(flight.thermals.size());
         Thermal th;
         th.start = pts[p.first].time;
         th.end = pts[p.last].time;
         th.gain = k.alt[p.last] - k.alt[p.first];
+        th.base = k.alt[p.first] + track.heightOffset;
         th.climb = th.gain / (t[p.last] - t[p.first]);
         // The centre over whole circles, so that a part circle at either end does not pull
         // it aside; over the whole phase where no circle closed.
@@ -723,9 +729,73 @@ void Thermals(const Track& track, const Kinematics& k, const Circling& c, const 
     }
 }
 
+// Where a thermal sample's air came from depends on how far the column leans: in a thermal,
+// the drift of the glider's circles and its climb around the sample, over about two circles
+// (a pilot centring the column drifts with it, not with the wind); the flight's wind where no
+// circle closed there.
+class ThermalDrift {
+public:
+    ThermalDrift(const Kinematics& k, const Circling& c, const std::vector<int>& thermalOfPhase,
+                 const std::vector<double>& wx, const std::vector<double>& wy,
+                 const AnalysisSettings& s)
+        : k_(k), c_(c), thermalOfPhase_(thermalOfPhase), wx_(wx), wy_(wy), s_(s) {}
+
+    // For the interval ending at point i, in rising i.
+    void at(std::size_t i, AirSample& sample) {
+        while (phase_ < c_.phases.size() && c_.phases[phase_].last < i)
+            ++phase_;
+        if (phase_ == c_.phases.size() || c_.phases[phase_].first + 1 > i ||
+            thermalOfPhase_[phase_] < 0)
+            return;
+        const Phase& p = c_.phases[phase_];
+        if (phase_ != open_) {
+            open_ = phase_;
+            half_ = Period(c_, p, s_);
+            a_ = b_ = p.first;
+            circle_ = p.firstCircle;
+        }
+        const std::vector<double>& t = k_.t;
+        const double mid = 0.5 * (t[i - 1] + t[i]);
+        while (a_ < p.last && t[a_] < mid - half_)
+            ++a_;
+        if (b_ < i) b_ = i;
+        while (b_ < p.last && t[b_ + 1] <= mid + half_)
+            ++b_;
+        const std::size_t a = std::min(a_, i - 1);
+        sample.thermal = thermalOfPhase_[phase_];
+        sample.climb =
+            static_cast<float>(t[b_] > t[a] ? (k_.alt[b_] - k_.alt[a]) / (t[b_] - t[a]) : 0.0);
+        // The circles overlapping the same span, each by how much of it they cover.
+        while (circle_ < p.endCircle && c_.circles[circle_].end <= t[a])
+            ++circle_;
+        double weight = 0.0, east = 0.0, north = 0.0;
+        for (std::size_t n = circle_; n < p.endCircle; ++n) {
+            const Circle& cl = c_.circles[n];
+            const double from = std::max(cl.end - cl.duration, t[a]), to = std::min(cl.end, t[b_]);
+            if (from >= t[b_]) break;
+            if (to <= from) continue;
+            weight += to - from;
+            east += (to - from) * cl.windX;
+            north += (to - from) * cl.windY;
+        }
+        sample.driftEast = static_cast<float>(weight > 0.0 ? east / weight : wx_[i]);
+        sample.driftNorth = static_cast<float>(weight > 0.0 ? north / weight : wy_[i]);
+    }
+
+private:
+    const Kinematics& k_;
+    const Circling& c_;
+    const std::vector<int>& thermalOfPhase_;
+    const std::vector<double>& wx_;
+    const std::vector<double>& wy_;
+    const AnalysisSettings& s_;
+    std::size_t phase_ = 0, open_ = SIZE_MAX, a_ = 0, b_ = 0, circle_ = 0;
+    double half_ = 0.0;
+};
+
 // One sample per interval of free flight, at its middle, with the mean of the two ends.
 void Samples(const Track& track, const Kinematics& k, const std::vector<double>& air,
-             const FreeFlight& free, FlightSpan f, Flight& flight) {
+             const FreeFlight& free, FlightSpan f, ThermalDrift& drift, Flight& flight) {
     const std::vector<TrackPoint>& pts = track.points;
     flight.air.reserve(free.approachStart > free.launchEnd ? free.approachStart - free.launchEnd
                                                            : 0);
@@ -742,6 +812,8 @@ void Samples(const Track& track, const Kinematics& k, const std::vector<double>&
         sample.seconds = k.t[i] - k.t[i - 1];
         sample.time = static_cast<double>(p.time) + 0.5 * sample.seconds;
         sample.airVz = 0.5 * (air[i - 1] + air[i]);
+        sample.height = 0.5 * (k.alt[i - 1] + k.alt[i]) + track.heightOffset;
+        drift.at(i, sample);
     }
 }
 
@@ -777,8 +849,9 @@ void Analyse(const Track& track, const Polar& polar, const AnalysisSettings& s, 
             sc.free.approachStart = std::max(ApproachStart(k, f, polar, s), sc.free.launchEnd);
             WindAlongTrack(k, f, sc.circling, s, flight, sc.windX, sc.windY);
             AirAlongTrack(k, sc.heading, f, sc.circling, sc.windX, sc.windY, polar, s, sc);
-            Thermals(track, k, sc.circling, sc.free, f, flight);
-            Samples(track, k, sc.air, sc.free, f, flight);
+            Thermals(track, k, sc.circling, sc.free, f, flight, sc.thermalOfPhase);
+            ThermalDrift drift(k, sc.circling, sc.thermalOfPhase, sc.windX, sc.windY, s);
+            Samples(track, k, sc.air, sc.free, f, drift, flight);
             flight.launchEnd = track.points[sc.free.launchEnd].time;
             flight.approachStart = track.points[sc.free.approachStart].time;
             flight.fingerprint = Fingerprint(track, f);

@@ -2,6 +2,7 @@
 // What the analysis of one flight log hands on to the map builder. Standard C++ only.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@ struct AirSample {
     double seconds = 0.0;
     double airVz = 0.0; // m/s, up positive
     double time = 0.0;  // seconds since 1970 at the middle of the stretch, UTC
+    // For finding where a thermal's air left the ground: the height (m above sea level, the
+    // log's altitude moved to its satellite level where it has both), the thermal it was
+    // flown in (index into Flight::thermals, -1 outside one) and there the drift of the
+    // glider's circles (m/s east and north) and its climb (m/s) over about two circles.
+    double height = 0.0;
+    std::int32_t thermal = -1;
+    float driftEast = 0.0f, driftNorth = 0.0f, climb = 0.0f;
 };
 
 struct Thermal {
@@ -27,6 +35,12 @@ struct Thermal {
     double lon = 0.0;
     double climb = 0.0; // mean climb of the glider, m/s
     double gain = 0.0;  // height gained, m
+    double base = 0.0;  // height at the start, m, as AirSample::height
+    // Where its air left the ground, found by a map builder with a terrain model: the mean of
+    // its samples' trigger points and the ground's height there (m); NaN without one.
+    double triggerLat = std::numeric_limits<double>::quiet_NaN();
+    double triggerLon = std::numeric_limits<double>::quiet_NaN();
+    double triggerGround = std::numeric_limits<double>::quiet_NaN();
 };
 
 // One flight: from take-off to landing.

@@ -760,6 +760,7 @@ void MakeTrack(const std::vector<Fix>& fixes, std::int64_t start, const Altitude
     const AltitudeSource altitude = ChooseAltitude(log, problems);
     MakeTrack(log.fixes, start, altitude, problems, track.points);
     track.gnssAltitude = altitude.gnss;
+    track.heightOffset = altitude.gnss ? 0.0 : altitude.offset;
     if (sensorsDeclared)
         for (const TrackPoint& q : track.points)
             track.engineSensor |= q.engineNoise >= 0 || q.enginePower >= 0;
@@ -777,6 +778,7 @@ void ReadIgc(std::string_view bytes, Track& track) {
     track.records = 0;
     track.aircraftType.clear();
     track.gnssAltitude = false;
+    track.heightOffset = 0.0;
     track.engineSensor = false;
 
     if (Blank(bytes)) {

@@ -33,7 +33,10 @@ struct Track {
     std::int64_t records = 0;         // position records read, good or bad
     std::string aircraftType;         // as the log names it ("ASW 28-18"); empty when it does not
     bool gnssAltitude = false;        // the altitude comes from GNSS for the whole log
-    bool engineSensor = false;        // some point carries engineNoise or enginePower
+    // Added to a point's altitude, its height by the satellites: the log's mean GNSS less
+    // pressure altitude, for heights above the ground; 0 for GNSS altitude.
+    double heightOffset = 0.0;
+    bool engineSensor = false; // some point carries engineNoise or enginePower
 };
 
 // A gap between points longer than this ends a stretch of track (and any flight in it).

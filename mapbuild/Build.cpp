@@ -1,8 +1,11 @@
 #include "mapbuild/Build.h"
 
 #include "mapbuild/Tiles.h"
+#include "mapbuild/Triggers.h"
 
+#include "fileio/Files.h"
 #include "flightlog/Analysis.h"
+#include "terrain/Terrain.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,10 +29,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace mapbuild {
 
@@ -43,88 +43,6 @@ bool IsIgcName(const fs::path& p) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext == ".igc";
 }
-
-// One log's bytes, read into room kept from log to log on the thread and never cleared:
-// each read overwrites it.
-class LogBytes {
-public:
-    // False with the reason. fileSize() is the size of a regular file even when it cannot be
-    // read, as std::filesystem::file_size gives it, and 0 for anything else.
-    bool read(const std::string& path, std::string& reason) {
-        size_ = 0;
-        fileSize_ = 0;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (fd < 0) {
-            const int error = errno;
-            if (::stat(path.c_str(), &st) == 0) {
-                if (S_ISDIR(st.st_mode)) {
-                    reason = "is a folder";
-                    return false;
-                }
-                if (S_ISREG(st.st_mode)) fileSize_ = static_cast<std::int64_t>(st.st_size);
-            }
-            reason = std::strerror(error);
-            return false;
-        }
-        if (::fstat(fd, &st) == 0) {
-            if (S_ISDIR(st.st_mode)) {
-                ::close(fd);
-                reason = "is a folder";
-                return false;
-            }
-            if (S_ISREG(st.st_mode)) fileSize_ = static_cast<std::int64_t>(st.st_size);
-        }
-        bool failed = false;
-        for (;;) {
-            // Room for the whole file and one byte more, to see its end in one more read; a
-            // file that grows meanwhile is read on in larger steps.
-            const std::size_t whole = static_cast<std::size_t>(fileSize_) + 1;
-            const std::size_t room = size_ < whole ? whole - size_ : std::size_t{1} << 16;
-            if (capacity_ - size_ < room)
-                grow(size_ == 0 ? room : std::max(size_ + room, capacity_ * 2));
-            const ssize_t n = ::read(fd, data_ + size_, capacity_ - size_);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) failed = true;
-            if (n <= 0) break;
-            size_ += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
-        if (failed) {
-            reason = "read error";
-            return false;
-        }
-        return true;
-    }
-    std::string_view view() const { return {data_, size_}; }
-    std::int64_t fileSize() const { return fileSize_; }
-
-public:
-    LogBytes() = default;
-    LogBytes(const LogBytes&) = delete;
-    LogBytes& operator=(const LogBytes&) = delete;
-    ~LogBytes() {
-        if (data_) ::munmap(data_, capacity_);
-    }
-
-private:
-    // The room is mapped with its pages made at once: faulting them in one by one costs more
-    // than reading the log on some machines.
-    void grow(std::size_t capacity) {
-        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        capacity = (capacity + page - 1) / page * page;
-        void* bigger = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (bigger == MAP_FAILED) throw std::bad_alloc();
-        if (size_ > 0) std::memcpy(bigger, data_, size_);
-        if (data_) ::munmap(data_, capacity_);
-        data_ = static_cast<char*>(bigger);
-        capacity_ = capacity;
-    }
-    char* data_ = nullptr;
-    std::size_t capacity_ = 0, size_ = 0;
-    std::int64_t fileSize_ = 0;
-};
 
 std::string Degrees(double v, char positive, char negative) {
     char buf[32];
@@ -167,6 +85,8 @@ struct FoundFlight {
     std::int64_t engineMs = 0;
     std::int64_t filteredMs = 0; // time outside the time filter
     bool filteredOut = false;    // no time inside it
+    // With trigger points: the circling moved to them, and that left out off the model.
+    std::int64_t triggerMovedMs = 0, offTerrainMs = 0;
     std::vector<flightlog::Thermal> thermals;
     const std::vector<flightlog::AirSample>* air = nullptr;
     const Sample* kept = nullptr; // kept samples, in a SampleArena
@@ -257,10 +177,26 @@ void ApplyTimeFilter(flightlog::Flight& f, const flightlog::TimeFilter& filter, 
     out.filteredOut = hadAir && f.air.empty();
 }
 
+// Leaves out the samples FindTriggerPoints marked off the terrain model, counting the time
+// of those left and of those moved.
+void LeaveOutOffTerrain(flightlog::Flight& f, FoundFlight& out) {
+    std::erase_if(f.air, [&](const flightlog::AirSample& s) {
+        if (!std::isfinite(s.airVz)) return s.thermal == kOffTerrain;
+        if (s.thermal >= 0) out.triggerMovedMs += Milliseconds(s.seconds);
+        if (s.thermal != kOffTerrain) return false;
+        out.offTerrainMs += Milliseconds(s.seconds);
+        return true;
+    });
+}
+
 // f must outlive the FoundFlight, whose samples are f's until kept.
-FoundFlight Found(flightlog::Flight& f, int number, const flightlog::TimeFilter& filter) {
+FoundFlight Found(flightlog::Flight& f, int number, const BuildOptions& options) {
     FoundFlight out;
-    ApplyTimeFilter(f, filter, out);
+    // Before the time filter, whose leaving out of thermals would shift the samples' indices
+    // of them; what is moved or left out is counted after it.
+    if (options.terrain) FindTriggerPoints(f, *options.terrain, options.triggerPoints);
+    ApplyTimeFilter(f, options.timeFilter, out);
+    if (options.terrain && options.triggerPoints) LeaveOutOffTerrain(f, out);
     out.fingerprint = f.fingerprint;
     out.takeoff = f.takeoff;
     out.landing = f.landing;
@@ -295,15 +231,28 @@ void Keep(FoundFlight& f, SampleArena& arena) {
     f.air = nullptr;
 }
 
-// The fingerprints claimed so far, shared by the threads: the first to claim a flight counts it.
-struct Claims {
-    std::mutex mutex;
-    std::unordered_set<std::uint64_t> claimed;
+// The flights claimed so far, shared by the threads: the first thread to claim a flight adds
+// it. Each flight also keeps the earliest copy claimed, by log and flight number: once every
+// log before a copy's is done, that names the copy that counts, whatever the threads' order.
+class Claims {
+public:
+    using Copy = std::pair<std::size_t, int>; // log index, 1-based flight in it
 
-    bool claim(std::uint64_t fp) {
-        std::lock_guard lock(mutex);
-        return claimed.insert(fp).second;
+    // True for the first claim of the flight.
+    bool claim(std::uint64_t fp, Copy copy) {
+        std::lock_guard lock(mutex_);
+        const auto [it, first] = earliest_.try_emplace(fp, copy);
+        if (!first && copy < it->second) it->second = copy;
+        return first;
     }
+    Copy earliest(std::uint64_t fp) {
+        std::lock_guard lock(mutex_);
+        return earliest_.at(fp);
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<std::uint64_t, Copy> earliest_;
 };
 
 // Runs work(logIndex, thread) over every log on `threads` threads until stop() says so,
@@ -357,6 +306,7 @@ struct PlacedLog {
     std::int64_t skippedFlights = 0, offMap = 0, partly = 0, offMs = 0;
     std::int64_t noWind = 0, engineMs = 0, engineFlights = 0;
     std::int64_t filteredMs = 0, filteredFlights = 0;
+    std::int64_t triggerMovedMs = 0, offTerrainMs = 0;
 };
 
 // A thread's accumulator, locked while a flight goes in so that a snapshot may read it.
@@ -522,7 +472,7 @@ void PlaceFlights(std::size_t i, std::vector<FoundFlight>& flights, Target& targ
     for (FoundFlight& f : flights) {
         if (f.filteredOut) {
             // Counted once, whichever log holds it: the same flight is left out the same way.
-            out.filteredFlights += claims.claim(f.fingerprint);
+            out.filteredFlights += claims.claim(f.fingerprint, {i, f.number});
             continue;
         }
         if (!f.skipped.empty()) {
@@ -551,7 +501,7 @@ void PlaceFlights(std::size_t i, std::vector<FoundFlight>& flights, Target& targ
         if (listThermals)
             for (const auto& th : f.thermals)
                 out.rows.push_back({i, f.number, th});
-        if (!claims.claim(f.fingerprint)) continue;
+        if (!claims.claim(f.fingerprint, {i, f.number})) continue;
         target.commit({f.fingerprint,
                        f.takeoff,
                        f.landing,
@@ -559,6 +509,8 @@ void PlaceFlights(std::size_t i, std::vector<FoundFlight>& flights, Target& targ
                        {}});
         out.noWind += f.noWind;
         out.filteredMs += f.filteredMs;
+        out.triggerMovedMs += f.triggerMovedMs;
+        out.offTerrainMs += f.offTerrainMs;
         if (f.engineMs > 0) {
             out.engineMs += f.engineMs;
             ++out.engineFlights;
@@ -615,11 +567,10 @@ private:
     std::vector<CoarseHistogram> histograms_;
     Claims inSquare_;
 
-    // The reports waiting for those of earlier logs, and the first log of each flight.
+    // The reports waiting for those of earlier logs.
     std::mutex finishMutex_;
     std::map<std::size_t, std::pair<LogReport, PlacedLog>> waiting_;
     std::size_t nextToFinish_ = 0;
-    std::unordered_map<std::uint64_t, std::pair<std::size_t, int>> firstOf_;
     std::unordered_set<std::string> unknownTypes_;
 
     // Progress: logs read, the logs read a second time included.
@@ -639,6 +590,9 @@ LogBuild::LogBuild(const BuildOptions& options)
     tileAccs_.resize(options.tiles ? threads_ : 0);
     if (options.keepLogReports) result_.logs.resize(n_);
     if (!options.timeFilter.keepsAll()) result_.timeFilter = options.timeFilter.describe();
+    if (options.terrain) result_.terrain = options.terrain->path();
+    if (options.terrain && options.triggerPoints)
+        result_.triggerPoints = TriggerPointSetting(options.terrain->path());
     result_.logCount = static_cast<std::int64_t>(n_);
 }
 
@@ -646,10 +600,10 @@ LogBuild::LogBuild(const BuildOptions& options)
 // are analysis's.
 std::vector<FoundFlight> LogBuild::analyse(std::size_t i, LogReport* report,
                                            flightlog::LogAnalysis& analysis) {
-    thread_local LogBytes bytes;
-    std::string reason;
+    thread_local fileio::ReadBuffer bytes;
+    fileio::Error error;
     std::vector<FoundFlight> flights;
-    const bool read = bytes.read(options_.logs[i], reason);
+    const bool read = bytes.read(options_.logs[i], error);
     if (report) {
         report->index = i;
         report->path = options_.logs[i];
@@ -657,7 +611,7 @@ std::vector<FoundFlight> LogBuild::analyse(std::size_t i, LogReport* report,
         bytesRead_.fetch_add(report->bytes);
     }
     if (!read) {
-        if (report) report->skipped = "cannot be read: " + reason;
+        if (report) report->skipped = "cannot be read: " + error.reason;
         return flights;
     }
     analysis = flightlog::AnalyseLog(bytes.view(), {options_.polar, {}});
@@ -677,7 +631,7 @@ std::vector<FoundFlight> LogBuild::analyse(std::size_t i, LogReport* report,
     }
     flights.reserve(analysis.flights.size());
     for (std::size_t k = 0; k < analysis.flights.size(); ++k)
-        flights.push_back(Found(analysis.flights[k], static_cast<int>(k) + 1, options_.timeFilter));
+        flights.push_back(Found(analysis.flights[k], static_cast<int>(k) + 1, options_));
     return flights;
 }
 
@@ -695,7 +649,7 @@ void LogBuild::keepForSquare(std::size_t i, std::vector<FoundFlight>& flights, u
     }
     // Each flight's time counts once towards the square, whichever log holds it.
     for (FoundFlight& f : flights) {
-        const bool counts = inSquare_.claim(f.fingerprint);
+        const bool counts = inSquare_.claim(f.fingerprint, {i, f.number});
         if (keep) Keep(f, arenas_[t]);
         if (counts)
             f.forEachSample([&](const Sample& s) { histograms_[t].add(s.lat, s.lon, s.ms); });
@@ -762,6 +716,8 @@ void LogBuild::report(LogReport& log, PlacedLog& placed) {
     r.engineFlights += placed.engineFlights;
     r.filteredMs += placed.filteredMs;
     r.filteredFlights += placed.filteredFlights;
+    r.triggerMovedMs += placed.triggerMovedMs;
+    r.offTerrainMs += placed.offTerrainMs;
     // Only logs that gave flights: the polar of a log without one changed nothing.
     if (log.flights > 0) {
         if (!log.polarName.empty()) ++r.polars.logsByEntry[log.polarName];
@@ -778,8 +734,8 @@ void LogBuild::report(LogReport& log, PlacedLog& placed) {
     }
     std::vector<int> copies;
     for (const auto& f : placed.onMap) {
-        const auto [first, isFirst] = firstOf_.try_emplace(f.fingerprint, log.index, f.flight);
-        if (isFirst) {
+        const Claims::Copy first = onMap_.earliest(f.fingerprint);
+        if (first == Claims::Copy{log.index, f.flight}) {
             ++r.flightsCounted;
             r.thermalCount += f.thermals;
             continue;
@@ -787,8 +743,8 @@ void LogBuild::report(LogReport& log, PlacedLog& placed) {
         ++r.duplicates;
         copies.push_back(f.flight);
         log.notes.push_back("flight " + std::to_string(f.flight) + " is flight " +
-                            std::to_string(first->second.second) + " of " +
-                            options_.logs[first->second.first] + " again: counted once");
+                            std::to_string(first.second) + " of " + options_.logs[first.first] +
+                            " again: counted once");
     }
     if (options_.listThermals) {
         std::erase_if(placed.rows, [&](const ThermalRow& row) {
@@ -932,6 +888,10 @@ std::string PolarSetting(const std::optional<flightlog::Polar>& given) {
 
 BuildResult BuildFromLogs(const BuildOptions& options) {
     return LogBuild(options).run();
+}
+
+std::string TriggerPointSetting(const std::string& demPath) {
+    return "trigger points (" + fs::path(demPath).filename().string() + ")";
 }
 
 } // namespace mapbuild

@@ -16,9 +16,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace terrain {
+class Terrain;
+}
 
 namespace mapbuild {
 
@@ -54,6 +59,12 @@ struct BuildOptions {
     // The season, dates and hours after sunrise whose air the map shows; samples and thermals
     // outside it are left out, and counted.
     flightlog::TimeFilter timeFilter;
+    // A terrain model: each thermal gets the point on the ground its air rose from and the
+    // ground's height there (Thermal::trigger*). With triggerPoints, each sample of a thermal
+    // goes on the map at that point, and one whose point lies off the model is left out
+    // (Triggers.h).
+    std::shared_ptr<const terrain::Terrain> terrain;
+    bool triggerPoints = false;
     // Every tile of the fixed tiling (Tiles.h) that holds observed time gets a map of its
     // own, BuildResult::tiles, instead of the one map of a centre.
     bool tiles = false;
@@ -158,6 +169,14 @@ struct BuildResult {
     std::string timeFilter; // as the information text says it; empty without a filter
     std::int64_t filteredMs = 0;
     std::int64_t filteredFlights = 0;
+    // With a terrain model: its file. With trigger points also the setting as the information
+    // text and partials say it ("trigger points (dem.tif)"), and of the flights counted the
+    // time of circling moved to its trigger points and that left out because its trigger
+    // point lies off the model.
+    std::string terrain;
+    std::string triggerPoints;
+    std::int64_t triggerMovedMs = 0;
+    std::int64_t offTerrainMs = 0;
     PolarUse polars;
 
     explicit BuildResult(bool keepCells) : acc(keepCells) {}
@@ -167,5 +186,9 @@ struct BuildResult {
 // stages are reading and analysing each log, placing its flights (at once with the centre
 // given, after the square is chosen without it), then the report of each log in their order.
 BuildResult BuildFromLogs(const BuildOptions& options);
+
+// The trigger-point setting of a build on the terrain model at demPath, as BuildResult and
+// partials record it: "trigger points (NAME)", NAME the file's name.
+std::string TriggerPointSetting(const std::string& demPath);
 
 } // namespace mapbuild

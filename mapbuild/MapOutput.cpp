@@ -84,6 +84,11 @@ std::string UtcDate(std::int64_t utcSeconds) {
     return UtcDateTime(utcSeconds).substr(0, 10);
 }
 
+std::string MapSelection(const std::string& timeFilter, const std::string& triggerPoints) {
+    if (timeFilter.empty() || triggerPoints.empty()) return timeFilter + triggerPoints;
+    return timeFilter + ", " + triggerPoints;
+}
+
 std::string UtcDateTime(std::int64_t utcSeconds) {
     const std::time_t t = static_cast<std::time_t>(utcSeconds);
     std::tm tm{};

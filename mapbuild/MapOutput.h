@@ -33,6 +33,10 @@ AirportList MakeAirportList(const std::vector<cup::Waypoint>& waypoints, const P
 std::string MakeInfoText(std::int64_t flights, std::int64_t firstTakeoff, std::int64_t lastTakeoff,
                          const std::string& polar, const std::string& timeFilter = {});
 
+// What a map shows besides its flights and polar, for MakeInfoText's timeFilter: the time
+// filter and the trigger-point setting, joined by ", "; empty for all the air where flown.
+std::string MapSelection(const std::string& timeFilter, const std::string& triggerPoints);
+
 // "YYYY-MM-DD" and "YYYY-MM-DDTHH:MM:SSZ" of UTC seconds.
 std::string UtcDate(std::int64_t utcSeconds);
 std::string UtcDateTime(std::int64_t utcSeconds);

@@ -37,6 +37,14 @@ std::string Mismatch(const PartialInfo& info, const std::string& path, const Par
     if (info.timeFilter != first.timeFilter)
         return path + ": built with " + Filter(info.timeFilter) + ", " + firstPath + " with " +
                Filter(first.timeFilter) + ": partials cannot be merged";
+    if (info.triggerPoints != first.triggerPoints)
+        return path + ": built with " +
+               (info.triggerPoints.empty() ? std::string("thermals where flown")
+                                           : info.triggerPoints) +
+               ", " + firstPath + " with " +
+               (first.triggerPoints.empty() ? std::string("thermals where flown")
+                                            : first.triggerPoints) +
+               ": partials cannot be merged";
     if (info.polar != first.polar)
         return path + ": built with another polar setting (" + info.polar + ") than " + firstPath +
                " (" + first.polar + "): partials cannot be merged";

@@ -87,11 +87,15 @@ public:
 std::vector<std::uint8_t> SerialisePartial(const PartialInfo& info, const Accumulator& acc) {
     Writer w;
     w.raw(kMagic, sizeof kMagic);
-    // Without a filter the file stays as every earlier build wrote it.
-    w.u32(info.timeFilter.empty() ? kPartialVersion : kFilteredPartialVersion);
+    // Without a filter or trigger points the file stays as every earlier build wrote it.
+    const std::uint32_t version = !info.triggerPoints.empty() ? kTriggerPartialVersion
+                                  : !info.timeFilter.empty()  ? kFilteredPartialVersion
+                                                              : kPartialVersion;
+    w.u32(version);
     w.text(info.header);
     w.text(info.polar);
-    if (!info.timeFilter.empty()) w.text(info.timeFilter);
+    if (version >= kFilteredPartialVersion) w.text(info.timeFilter);
+    if (version == kTriggerPartialVersion) w.text(info.triggerPoints);
     w.u64(acc.flights().size());
     static const std::vector<CellContribution> kNone;
     for (const auto& [fp, meta] : acc.flights()) {
@@ -162,16 +166,17 @@ bool ParseOne(const std::string& path, const std::vector<std::uint8_t>& bytes, s
         error = path + ": partial map cut short before its version";
         return false;
     }
-    if (version != kPartialVersion && version != kFilteredPartialVersion) {
+    if (version < kPartialVersion || version > kTriggerPartialVersion) {
         error = path + ": partial map of version " + std::to_string(version) +
-                ", this vyl-build reads versions " + std::to_string(kPartialVersion) + " and " +
-                std::to_string(kFilteredPartialVersion);
+                ", this vyl-build reads versions " + std::to_string(kPartialVersion) + " to " +
+                std::to_string(kTriggerPartialVersion);
         return false;
     }
     PartialContents read;
     std::uint64_t count = 0;
     if (!r.text(read.info.header) || !r.text(read.info.polar) ||
-        (version == kFilteredPartialVersion && !r.text(read.info.timeFilter)) || !r.u64(count)) {
+        (version >= kFilteredPartialVersion && !r.text(read.info.timeFilter)) ||
+        (version == kTriggerPartialVersion && !r.text(read.info.triggerPoints)) || !r.u64(count)) {
         error = path + ": partial map cut short in its header";
         return false;
     }
@@ -179,8 +184,12 @@ bool ParseOne(const std::string& path, const std::vector<std::uint8_t>& bytes, s
         error = path + ": partial map damaged: version 3 without a time filter";
         return false;
     }
+    if (version == kTriggerPartialVersion && read.info.triggerPoints.empty()) {
+        error = path + ": partial map damaged: version 4 without trigger points";
+        return false;
+    }
     if (!IsCleanText(read.info.header, true) || !IsCleanText(read.info.polar, false) ||
-        !IsCleanText(read.info.timeFilter, false)) {
+        !IsCleanText(read.info.timeFilter, false) || !IsCleanText(read.info.triggerPoints, false)) {
         error = path + ": partial map damaged: control characters in its header or polar";
         return false;
     }

@@ -10,7 +10,9 @@
 // Version 2: the air of the reworked analysis (total energy, free flight only); partials of
 // version 1 hold the glider's climb and do not merge with it. Version 3, written only for a
 // build with a time filter: u32 n + n bytes of the filter as the information text says it,
-// after the polar setting. Standard C++ only.
+// after the polar setting. Version 4, written only for a build with trigger points: u32 n + n
+// bytes of the time filter (n may be 0), then u32 n + n bytes of the trigger-point setting
+// (TriggerPointSetting), after the polar setting. Standard C++ only.
 
 #include "mapbuild/Accumulator.h"
 
@@ -23,6 +25,7 @@ namespace mapbuild {
 
 inline constexpr std::uint32_t kPartialVersion = 2;
 inline constexpr std::uint32_t kFilteredPartialVersion = 3;
+inline constexpr std::uint32_t kTriggerPartialVersion = 4;
 
 // No glider flight lasts a week; a partial that says one did is damaged.
 inline constexpr std::int64_t kMaxFlightSeconds = 7 * 24 * 3600;
@@ -30,9 +33,10 @@ inline constexpr std::int64_t kMaxFlightSeconds = 7 * 24 * 3600;
 inline constexpr std::int64_t kLatestTakeoff = 4'102'444'800;
 
 struct PartialInfo {
-    std::string header;     // the header text of the map the cells belong to (airport flag 0)
-    std::string polar;      // the polar setting (PolarSetting)
-    std::string timeFilter; // TimeFilter::describe(); empty for all the air
+    std::string header;        // the header text of the map the cells belong to (airport flag 0)
+    std::string polar;         // the polar setting (PolarSetting)
+    std::string timeFilter;    // TimeFilter::describe(); empty for all the air
+    std::string triggerPoints; // TriggerPointSetting; empty for thermals where flown
 };
 
 struct PartialContents {

@@ -181,64 +181,101 @@ void CoarseHistogram::merge(const CoarseHistogram& other) {
         bins_[key] += ms;
 }
 
+namespace {
+
+// A square of the search: rows [a, b) and columns [lo, hi) of the dense table, and the
+// latitude of its middle row.
+struct Window {
+    std::int64_t a, b, lo, hi;
+    double lat;
+};
+
+// The histogram's bins in a dense table, coarsened until it is small enough, as prefix sums,
+// with the half size of a 300 km square in bins for each row.
+class SearchGrid {
+public:
+    explicit SearchGrid(const std::unordered_map<std::int64_t, std::int64_t>& bins) {
+        std::int64_t latLo = INT64_MAX, latHi = INT64_MIN, lonLo = INT64_MAX, lonHi = INT64_MIN;
+        for (const auto& [key, ms] : bins) {
+            latLo = std::min(latLo, key / 100000);
+            latHi = std::max(latHi, key / 100000);
+            lonLo = std::min(lonLo, key % 100000);
+            lonHi = std::max(lonHi, key % 100000);
+        }
+        while ((latHi / factor_ - latLo / factor_ + 1) * (lonHi / factor_ - lonLo / factor_ + 1) >
+               kMaxSearchBins)
+            factor_ *= 2;
+        r0_ = latLo / factor_;
+        c0_ = lonLo / factor_;
+        rows = latHi / factor_ - r0_ + 1;
+        cols = lonHi / factor_ - c0_ + 1;
+        binDegrees_ = static_cast<double>(factor_) / kBinsPerDegree;
+        // Prefix sums with a zero border: sum of rows [a, b) and cols [c, d).
+        pre_.assign(static_cast<std::size_t>((rows + 1) * (cols + 1)), 0);
+        for (const auto& [key, ms] : bins)
+            at(rowOf(key) + 1, colOf(key) + 1) += ms;
+        for (std::int64_t r = 1; r <= rows; ++r)
+            for (std::int64_t c = 1; c <= cols; ++c)
+                at(r, c) += at(r - 1, c) + at(r, c - 1) - at(r - 1, c - 1);
+        halfRows_.resize(static_cast<std::size_t>(rows));
+        halfCols_.resize(static_cast<std::size_t>(rows));
+        for (std::int64_t r = 0; r < rows; ++r) {
+            const double lat = latitude(r);
+            halfRows_[static_cast<std::size_t>(r)] = static_cast<std::int64_t>(
+                std::floor(kHalfSpanMetres / MetresPerMinuteLatitude(lat) / 60.0 / binDegrees_));
+            const double lonPerMin = std::max(MetresPerMinuteLongitude(lat), 1.0);
+            halfCols_[static_cast<std::size_t>(r)] = static_cast<std::int64_t>(
+                std::floor(kHalfSpanMetres / lonPerMin / 60.0 / binDegrees_));
+        }
+    }
+
+    std::int64_t rows = 0, cols = 0;
+
+    std::int64_t rowOf(std::int64_t key) const { return key / 100000 / factor_ - r0_; }
+    std::int64_t colOf(std::int64_t key) const { return key % 100000 / factor_ - c0_; }
+    double latitude(std::int64_t r) const {
+        return (static_cast<double>(r0_ + r) + 0.5) * binDegrees_;
+    }
+    double longitude(std::int64_t c) const {
+        return (static_cast<double>(c0_ + c) + 0.5) * binDegrees_;
+    }
+    // The square centred on bin (r, c), cut at the table's edges.
+    Window window(std::int64_t r, std::int64_t c) const {
+        const std::int64_t hr = halfRows_[static_cast<std::size_t>(r)];
+        const std::int64_t hc = halfCols_[static_cast<std::size_t>(r)];
+        return {std::max<std::int64_t>(0, r - hr), std::min(rows, r + hr + 1),
+                std::max<std::int64_t>(0, c - hc), std::min(cols, c + hc + 1), latitude(r)};
+    }
+    std::int64_t sumOf(const Window& w) const {
+        return at(w.b, w.hi) - at(w.a, w.hi) - at(w.b, w.lo) + at(w.a, w.lo);
+    }
+
+private:
+    std::int64_t& at(std::int64_t r, std::int64_t c) {
+        return pre_[static_cast<std::size_t>(r * (cols + 1) + c)];
+    }
+    std::int64_t at(std::int64_t r, std::int64_t c) const {
+        return pre_[static_cast<std::size_t>(r * (cols + 1) + c)];
+    }
+
+    std::int64_t factor_ = 1, r0_ = 0, c0_ = 0;
+    double binDegrees_ = 0.0;
+    std::vector<std::int64_t> pre_;
+    std::vector<std::int64_t> halfRows_, halfCols_;
+};
+
+} // namespace
+
 std::optional<std::pair<double, double>> CoarseHistogram::bestCentre() const {
     if (bins_.empty()) return std::nullopt;
-    std::int64_t latLo = INT64_MAX, latHi = INT64_MIN, lonLo = INT64_MAX, lonHi = INT64_MIN;
-    for (const auto& [key, ms] : bins_) {
-        latLo = std::min(latLo, key / 100000);
-        latHi = std::max(latHi, key / 100000);
-        lonLo = std::min(lonLo, key % 100000);
-        lonHi = std::max(lonHi, key % 100000);
-    }
-    // Coarsen until the dense table is small enough.
-    std::int64_t factor = 1;
-    while ((latHi / factor - latLo / factor + 1) * (lonHi / factor - lonLo / factor + 1) >
-           kMaxSearchBins)
-        factor *= 2;
-    const std::int64_t r0 = latLo / factor, c0 = lonLo / factor;
-    const std::int64_t rows = latHi / factor - r0 + 1, cols = lonHi / factor - c0 + 1;
-    // Prefix sums with a zero border: sum of rows [a, b) and cols [c, d).
-    std::vector<std::int64_t> pre(static_cast<std::size_t>((rows + 1) * (cols + 1)), 0);
-    auto at = [&](std::int64_t r, std::int64_t c) -> std::int64_t& {
-        return pre[static_cast<std::size_t>(r * (cols + 1) + c)];
-    };
-    for (const auto& [key, ms] : bins_)
-        at(key / 100000 / factor - r0 + 1, key % 100000 / factor - c0 + 1) += ms;
-    for (std::int64_t r = 1; r <= rows; ++r)
-        for (std::int64_t c = 1; c <= cols; ++c)
-            at(r, c) += at(r - 1, c) + at(r, c - 1) - at(r - 1, c - 1);
-
-    const double binDegrees = static_cast<double>(factor) / kBinsPerDegree;
-    struct Window {
-        std::int64_t a, b, lo, hi; // rows [a, b), columns [lo, hi)
-        double lat;
-    };
-    std::vector<std::int64_t> halfCols(static_cast<std::size_t>(rows));
-    std::vector<std::int64_t> halfRows(static_cast<std::size_t>(rows));
-    for (std::int64_t r = 0; r < rows; ++r) {
-        const double lat = (static_cast<double>(r0 + r) + 0.5) * binDegrees;
-        halfRows[static_cast<std::size_t>(r)] = static_cast<std::int64_t>(
-            std::floor(kHalfSpanMetres / MetresPerMinuteLatitude(lat) / 60.0 / binDegrees));
-        const double lonPerMin = std::max(MetresPerMinuteLongitude(lat), 1.0);
-        halfCols[static_cast<std::size_t>(r)] =
-            static_cast<std::int64_t>(std::floor(kHalfSpanMetres / lonPerMin / 60.0 / binDegrees));
-    }
-    const auto window = [&](std::int64_t r, std::int64_t c) {
-        const std::int64_t hr = halfRows[static_cast<std::size_t>(r)];
-        const std::int64_t hc = halfCols[static_cast<std::size_t>(r)];
-        return Window{std::max<std::int64_t>(0, r - hr), std::min(rows, r + hr + 1),
-                      std::max<std::int64_t>(0, c - hc), std::min(cols, c + hc + 1),
-                      (static_cast<double>(r0 + r) + 0.5) * binDegrees};
-    };
-    const auto sumOf = [&](const Window& w) {
-        return at(w.b, w.hi) - at(w.a, w.hi) - at(w.b, w.lo) + at(w.a, w.lo);
-    };
+    const SearchGrid grid(bins_);
+    // The most time a square holds, and the first square (in row order) that holds it.
     std::int64_t best = -1;
     Window first{};
-    for (std::int64_t r = 0; r < rows; ++r)
-        for (std::int64_t c = 0; c < cols; ++c) {
-            const Window w = window(r, c);
-            const std::int64_t sum = sumOf(w);
+    for (std::int64_t r = 0; r < grid.rows; ++r)
+        for (std::int64_t c = 0; c < grid.cols; ++c) {
+            const Window w = grid.window(r, c);
+            const std::int64_t sum = grid.sumOf(w);
             if (sum > best) {
                 best = sum;
                 first = w;
@@ -249,7 +286,7 @@ std::optional<std::pair<double, double>> CoarseHistogram::bestCentre() const {
     // independent of the order in which the histogram was filled.
     std::int64_t weight = 0, rowSum = 0, colSum = 0;
     for (const auto& [key, ms] : bins_) {
-        const std::int64_t r = key / 100000 / factor - r0, c = key % 100000 / factor - c0;
+        const std::int64_t r = grid.rowOf(key), c = grid.colOf(key);
         if (r < first.a || r >= first.b || c < first.lo || c >= first.hi) continue;
         weight += ms;
         rowSum += ms * r;
@@ -262,15 +299,15 @@ std::optional<std::pair<double, double>> CoarseHistogram::bestCentre() const {
     const double cosLat = std::cos(first.lat * std::numbers::pi / 180.0);
     double nearest = INFINITY;
     std::pair<double, double> centre{};
-    for (std::int64_t r = 0; r < rows; ++r)
-        for (std::int64_t c = 0; c < cols; ++c) {
-            const Window w = window(r, c);
-            if (sumOf(w) != best) continue;
+    for (std::int64_t r = 0; r < grid.rows; ++r)
+        for (std::int64_t c = 0; c < grid.cols; ++c) {
+            const Window w = grid.window(r, c);
+            if (grid.sumOf(w) != best) continue;
             const double dr = static_cast<double>(r) - midRow;
             const double dc = (static_cast<double>(c) - midCol) * cosLat;
             if (dr * dr + dc * dc < nearest) {
                 nearest = dr * dr + dc * dc;
-                centre = {w.lat, (static_cast<double>(c0 + c) + 0.5) * binDegrees};
+                centre = {w.lat, grid.longitude(c)};
             }
         }
     return centre;

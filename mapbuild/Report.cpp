@@ -2,6 +2,7 @@
 
 #include "mapbuild/MapOutput.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace mapbuild {
@@ -129,6 +130,13 @@ std::vector<std::string> PolarAndAnalysisNotes(const BuildResult& r,
                              ? "; " + Count(r.filteredFlights, "flight", "flights") +
                                    " wholly outside it not counted"
                              : std::string()));
+    if (!r.triggerPoints.empty())
+        notes.push_back(r.triggerPoints + ": " + Duration(r.triggerMovedMs) +
+                        " of circling placed where its air left the ground" +
+                        (r.offTerrainMs > 0 ? "; " + Duration(r.offTerrainMs) +
+                                                  " whose trigger point lies off the terrain "
+                                                  "model left out of the map"
+                                            : std::string()));
     if (r.engineMs > 0)
         notes.push_back("engine: " + Duration(r.engineMs) + " of engine running in " +
                         Count(r.engineFlights, "flight", "flights") + " left out of the map");
@@ -155,8 +163,10 @@ std::vector<std::string> LogLines(const LogReport& log) {
     return lines;
 }
 
-std::string ThermalCsvHeader() {
-    return "file,flight,start_utc,duration_s,lat,lon,climb_ms,gain_m\n";
+std::string ThermalCsvHeader(bool aboveGround) {
+    return aboveGround ? "file,flight,start_utc,duration_s,lat,lon,climb_ms,gain_m,trigger_lat,"
+                         "trigger_lon,base_agl_m,top_agl_m\n"
+                       : "file,flight,start_utc,duration_s,lat,lon,climb_ms,gain_m\n";
 }
 
 std::string ThermalCsvLine(const std::string& file, int flight, std::int64_t startUtc,
@@ -169,11 +179,19 @@ std::string ThermalCsvLine(const std::string& file, int flight, std::int64_t sta
 }
 
 std::string ThermalCsv(const BuildResult& r, const std::vector<std::string>& logs) {
-    std::string csv = ThermalCsvHeader();
+    const bool aboveGround = !r.terrain.empty();
+    std::string csv = ThermalCsvHeader(aboveGround);
     for (const auto& row : r.thermals) {
         const auto& t = row.thermal;
         csv += ThermalCsvLine(logs[row.log], row.flight, t.start, t.end - t.start, t.lat, t.lon,
                               t.climb, t.gain);
+        if (!aboveGround) continue;
+        // Empty where no sample's trigger point lies on the model.
+        char more[160] = ",,,,";
+        if (std::isfinite(t.triggerGround))
+            std::snprintf(more, sizeof more, ",%.6f,%.6f,%.0f,%.0f", t.triggerLat, t.triggerLon,
+                          t.base - t.triggerGround, t.base + t.gain - t.triggerGround);
+        csv.insert(csv.size() - 1, more);
     }
     return csv;
 }

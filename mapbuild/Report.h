@@ -32,12 +32,15 @@ std::vector<std::string> LogLines(const LogReport& log);
 std::string Duration(std::int64_t ms);
 
 // The thermal list: this header line, then one line a thermal (file, flight, start in UTC,
-// duration in s, latitude, longitude, mean climb in m/s, height gained in m).
-std::string ThermalCsvHeader();
+// duration in s, latitude, longitude, mean climb in m/s, height gained in m). With a terrain
+// model (aboveGround) four more columns: the trigger point's latitude and longitude, and the
+// climb's base and top in m above the ground there.
+std::string ThermalCsvHeader(bool aboveGround = false);
 std::string ThermalCsvLine(const std::string& file, int flight, std::int64_t startUtc,
                            std::int64_t durationSeconds, double lat, double lon, double climb,
                            double gain);
-// The header and every thermal of the result, the file named by its path among logs.
+// The header and every thermal of the result, the file named by its path among logs; the
+// columns above the ground when the result was built on a terrain model.
 std::string ThermalCsv(const BuildResult& result, const std::vector<std::string>& logs);
 
 } // namespace mapbuild

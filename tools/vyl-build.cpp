@@ -13,6 +13,7 @@
 #include "mapbuild/Partial.h"
 #include "mapbuild/Report.h"
 #include "mapbuild/Tiles.h"
+#include "terrain/Terrain.h"
 
 #include <algorithm>
 #include <chrono>
@@ -62,6 +63,12 @@ Options:
                          (months and dates are those of the local solar day)
   --airports FILE.cup    airfields (styles 2, 4, 5) of a CUP waypoint file to mark
   --thermals FILE.csv    also list every thermal found
+  --terrain DEM          a terrain model: any raster GDAL reads (GeoTIFF, VRT), heights in m,
+                         in any coordinate system; --thermals then gives each thermal its
+                         trigger point and its base and top above the ground there
+  --trigger-points       with --terrain: each thermal's samples go on the map where its air
+                         left the ground (back upwind by the column's lean, see README);
+                         samples whose trigger point lies off the model are left out
   --partial OUT.vylp     write the accumulated cells of these logs for a later --merge
                          (needs --origin; every partial of one map needs the same one)
   --merge                the arguments are partial maps to combine (into -o MAP.vyl, or
@@ -82,7 +89,8 @@ could be written, 2 for a bad command line.
 
 struct Options {
     std::vector<std::string> inputs;
-    std::string output, partial, airports, thermals;
+    std::string output, partial, airports, thermals, terrain;
+    bool triggerPoints = false;
     std::optional<std::pair<double, double>> origin;
     std::optional<flightlog::Polar> polar;
     std::string polarName; // the table's entry given as --polar NAME
@@ -140,6 +148,10 @@ Options ParseArguments(int argc, char** argv) {
             o.airports = args.value();
         } else if (args.option("--thermals")) {
             o.thermals = fileName();
+        } else if (args.option("--terrain")) {
+            o.terrain = fileName();
+        } else if (args.flag("--trigger-points")) {
+            o.triggerPoints = true;
         } else if (args.option("--origin")) {
             const auto [lat, lon] = args.split(',', "LAT,LON in decimal degrees, e.g. 46.2,12.8");
             const cli::Range north{0.0, 90.0, 0.0, "a latitude north"};
@@ -201,12 +213,16 @@ Options ParseArguments(int argc, char** argv) {
         if (o.origin) Usage("--merge takes the origin from the partial maps, not from --origin");
         if (o.polar) Usage("--merge takes the polar from the partial maps, not from --polar");
         if (!o.timeFilter.keepsAll()) Usage("--merge takes the time filter from the partial maps");
+        if (!o.terrain.empty() || o.triggerPoints)
+            Usage("--merge takes the trigger points from the partial maps, not from --terrain");
         if (!o.thermals.empty())
             Usage("--thermals lists the thermals of logs; partial maps hold none");
     } else if (!o.partial.empty() && !o.origin && !o.tiled) {
         Usage("--partial needs --origin LAT,LON, so that every partial of a map has the same "
               "grid");
     }
+    if (o.triggerPoints && o.terrain.empty())
+        Usage("--trigger-points needs a terrain model to find the ground: give --terrain DEM");
     if (!o.partial.empty() && !o.airports.empty())
         Usage("--airports goes with the map (-o), not with a partial");
     if (o.jobs == 0) o.jobs = std::max(1u, std::thread::hardware_concurrency());
@@ -368,8 +384,10 @@ int MergeTiles(const Options& o, const std::optional<cup::CupFile>& cup) {
                 static_cast<long long>(flightsRead), tiles.size());
     if (o.tiled) return WriteTilePartials(o.partial, infos, accs);
     if (tiles.empty()) Fail("no flight in the partial maps: no map written");
-    return WriteTileMaps(o.tiles, ids, placements, accs, infos.front().polar,
-                         infos.front().timeFilter, cup, o.airports);
+    return WriteTileMaps(
+        o.tiles, ids, placements, accs, infos.front().polar,
+        mapbuild::MapSelection(infos.front().timeFilter, infos.front().triggerPoints), cup,
+        o.airports);
 }
 
 int Merge(const Options& o, const std::optional<cup::CupFile>& cup) {
@@ -389,8 +407,9 @@ int Merge(const Options& o, const std::optional<cup::CupFile>& cup) {
                 mapbuild::kCellCount);
     if (counted == 0) Fail("no flight in the partial maps: no map written");
     if (!o.partial.empty()) return WritePartial(o.partial, merged.info, acc);
-    return WriteMap(o.output, *merged.placement, acc, merged.info.polar, merged.info.timeFilter,
-                    cup, o.airports);
+    return WriteMap(o.output, *merged.placement, acc, merged.info.polar,
+                    mapbuild::MapSelection(merged.info.timeFilter, merged.info.triggerPoints), cup,
+                    o.airports);
 }
 
 int Build(const Options& o, const std::optional<cup::CupFile>& cup) {
@@ -400,6 +419,12 @@ int Build(const Options& o, const std::optional<cup::CupFile>& cup) {
     b.centre = o.origin;
     b.polar = o.polar;
     b.timeFilter = o.timeFilter;
+    if (!o.terrain.empty()) {
+        std::string error;
+        b.terrain = terrain::Terrain::Open(o.terrain, error);
+        if (!b.terrain) Fail(error);
+        b.triggerPoints = o.triggerPoints;
+    }
     b.tiles = !o.tiles.empty() || o.tiled;
     b.jobs = o.jobs;
     b.keepCells = !o.partial.empty();
@@ -429,6 +454,7 @@ int Build(const Options& o, const std::optional<cup::CupFile>& cup) {
     }
 
     const std::string polar = mapbuild::PolarSetting(b.polar);
+    const std::string selection = mapbuild::MapSelection(r.timeFilter, r.triggerPoints);
     if (b.tiles) {
         std::vector<mapbuild::TileId> ids;
         std::vector<const mapbuild::Placement*> placements;
@@ -438,10 +464,11 @@ int Build(const Options& o, const std::optional<cup::CupFile>& cup) {
             ids.push_back(tile.id);
             placements.push_back(&tile.placement);
             accs.push_back(&tile.acc);
-            infos.push_back({mapbuild::HeaderText(tile.placement, 0), polar, r.timeFilter});
+            infos.push_back(
+                {mapbuild::HeaderText(tile.placement, 0), polar, r.timeFilter, r.triggerPoints});
         }
         if (o.tiled) return WriteTilePartials(o.partial, infos, accs);
-        return WriteTileMaps(o.tiles, ids, placements, accs, polar, r.timeFilter, cup, o.airports);
+        return WriteTileMaps(o.tiles, ids, placements, accs, polar, selection, cup, o.airports);
     }
     if (!r.placement) Fail("no map written: " + r.error);
     if (!o.origin)
@@ -452,10 +479,11 @@ int Build(const Options& o, const std::optional<cup::CupFile>& cup) {
     // A partial without flights is still written: one job of a batch whose logs hold no
     // flight on the map must not stop the merge.
     if (!o.partial.empty())
-        return WritePartial(o.partial, {mapbuild::HeaderText(*r.placement, 0), polar, r.timeFilter},
-                            r.acc);
+        return WritePartial(
+            o.partial,
+            {mapbuild::HeaderText(*r.placement, 0), polar, r.timeFilter, r.triggerPoints}, r.acc);
     if (counted == 0) Fail("no usable flight on the map: no map written");
-    return WriteMap(o.output, *r.placement, r.acc, polar, r.timeFilter, cup, o.airports);
+    return WriteMap(o.output, *r.placement, r.acc, polar, selection, cup, o.airports);
 }
 
 } // namespace

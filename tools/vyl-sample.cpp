@@ -8,6 +8,8 @@
 #include "cup/Cup.h"
 #include "fileio/Files.h"
 #include "mapbuild/Report.h"
+#include "mapfile/Geo.h"
+#include "terrain/Terrain.h"
 #include "tools/sim/FlightSim.h"
 #include "tools/sim/Landscape.h"
 #include "tools/sim/Scenarios.h"
@@ -26,6 +28,7 @@ namespace fs = std::filesystem;
 
 const char* const kUsage =
     "usage: vyl-sample [--seed N] [--dir DIR] [--flights N] [--igc-dir DIR] [--scenarios DIR]\n"
+    "                  [--trigger-flights DIR]\n"
     "Writes two demo maps from a synthetic landscape into DIR (default: the current folder):\n"
     "  demo-ridges.vyl (with airports) and demo-lakes.vyl (without).\n"
     "  --seed N       the landscape and the flights follow from N (default 1)\n"
@@ -40,12 +43,18 @@ const char* const kUsage =
     "                 ridge landscape, as NAME.igc with NAME.truth.csv: for every second of\n"
     "                 the log the position, the vertical speed of the air (m/s) and the phase\n"
     "                 (ground, launch, engine, approach or free)\n"
+    "  --trigger-flights DIR\n"
+    "                 also write ten flights that each climb once in a column rising from a\n"
+    "                 known trigger point and leaning with a wind that grows with height, as\n"
+    "                 trigger-01.igc ..., with trigger-points.csv (where each climb's air left\n"
+    "                 the ground, and the wind) and terrain.tif, the landscape's heights as a\n"
+    "                 GeoTIFF for vyl-build --terrain\n"
     "The maps depend on the seed only, never on the flights.\n";
 
 struct Options {
     std::uint32_t seed = 1;
     std::uint32_t flights = 0;
-    fs::path dir = ".", igcDir, scenarioDir;
+    fs::path dir = ".", igcDir, scenarioDir, triggerDir;
 };
 
 Options Parse(const cli::Program& program, int argc, char** argv) {
@@ -62,6 +71,8 @@ Options Parse(const cli::Program& program, int argc, char** argv) {
             o.igcDir = args.value();
         else if (args.option("--scenarios"))
             o.scenarioDir = args.value();
+        else if (args.option("--trigger-flights"))
+            o.triggerDir = args.value();
         else if (args.flag("-h", "--help"))
             program.help();
         else
@@ -104,6 +115,54 @@ std::string AirfieldsCup(const sim::Sky& sky) {
     return cup::FormatCup(fields, options);
 }
 
+// The ridge landscape's ground as a terrain model: one pixel a cell of the map, centred on the
+// cell's position, in WGS 84.
+void WriteLandscapeDem(const cli::Program& program, const sim::Sky& sky, const fs::path& path) {
+    terrain::DemRaster dem;
+    dem.width = dem.height = mapfile::kGridSize;
+    const double colStep = sky.colLongitude(1.0) - sky.colLongitude(0.0);
+    const double rowStep = sky.rowLatitude(1.0) - sky.rowLatitude(0.0);
+    dem.geoTransform = {sky.colLongitude(-0.5), colStep, 0.0, sky.rowLatitude(-0.5), 0.0, rowStep};
+    dem.heights.resize(static_cast<std::size_t>(dem.width) * static_cast<std::size_t>(dem.height));
+    for (int r = 0; r < dem.height; ++r)
+        for (int c = 0; c < dem.width; ++c)
+            dem.heights[static_cast<std::size_t>(r) * static_cast<std::size_t>(dem.width) +
+                        static_cast<std::size_t>(c)] =
+                static_cast<float>(sim::GroundElevation(sky.terrain(), r, c));
+    std::string error;
+    fileio::Error folder;
+    if (!fileio::CreateFolderOf(path.string(), folder)) program.fail(folder.message());
+    if (!terrain::WriteDem(path.string(), dem, error)) program.fail(error);
+    std::printf("%s\n", path.string().c_str());
+}
+
+// Ten flights, each one climb up a leaning column, and where their air left the ground.
+void WriteTriggerFlights(const cli::Program& program, const sim::Sky& sky, std::uint32_t seed,
+                         const fs::path& dir) {
+    std::string truth = std::string(sim::kTriggerTruthHeader) + "\n";
+    // A flight that could not glide from its release to the column is flown again by the
+    // next index.
+    for (int k = 0, written = 0; written < 10 && k < 1000; ++k) {
+        sim::ShearedWind wind;
+        const sim::SimulatedFlight f = sim::SimulateTriggerFlight(sky, seed, k, wind);
+        if (f.climbs.size() != 1) continue;
+        char name[32];
+        std::snprintf(name, sizeof name, "trigger-%02d.igc", ++written);
+        Write(program, dir / name, f.igc);
+        for (const sim::FlownClimb& c : f.climbs) {
+            char line[320];
+            std::snprintf(line, sizeof line,
+                          "%s,%lld,%d,%.6f,%.6f,%.1f,%.1f,%.1f,%.2f,%.2f,%.0f,%.2f,%.2f\n", name,
+                          static_cast<long long>(c.start), c.duration, c.triggerLat, c.triggerLon,
+                          c.triggerGround, c.base, c.top, wind.east, wind.north,
+                          wind.referenceHeight, wind.groundFraction, c.air);
+            truth += line;
+        }
+    }
+    Write(program, dir / "trigger-points.csv", truth);
+    WriteLandscapeDem(program, sky, dir / "terrain.tif");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +181,9 @@ int main(int argc, char** argv) {
             Write(program, o.scenarioDir / (s.name + ".truth.csv"), s.truth);
         }
     }
+    if (!o.triggerDir.empty())
+        WriteTriggerFlights(program, sim::Sky(o.seed, sim::DemoSpecs().front()), o.seed,
+                            o.triggerDir);
     if (o.flights == 0) return cli::kExitOk;
 
     const sim::Sky sky(o.seed, sim::DemoSpecs().front());

@@ -88,8 +88,9 @@ TEST_F(FormFixture, MenuTreeAndCaptions) {
         for (QAction* a : menu->menu()->actions())
             items << "  " + a->text();
     }
-    EXPECT_EQ(items, QStringList({"File", "  Open...", "  Information...", "  Print...", "  Exit",
-                                  "Help", "  Color Map", "  About VYL"}));
+    EXPECT_EQ(items, QStringList({"File", "  Open...", "  Build Map from Flight Logs...",
+                                  "  Export...", "  Information...", "  Print...", "  Exit", "Help",
+                                  "  Color Map", "  About VYL"}));
     EXPECT_EQ(form->RadioGroup3->title(), "Axis");
     EXPECT_EQ(form->RadioGroup3->button(1)->text(), "Km (CenterPoint)");
     EXPECT_EQ(form->RadioGroup1->button(2)->text(), "Only Thermals");

@@ -1,7 +1,9 @@
-// What a user brings to the window besides its controls: files dropped on it, and the wheel,
-// which redraws at once whatever "Auto Redraw" says while the zoom arrows keep their rule.
+// What a user brings to the window besides its controls: files dropped on it (a map opens,
+// flight logs open the build dialog), and the wheel, which redraws at once whatever "Auto
+// Redraw" says while the zoom arrows keep their rule.
 #include "tests/support/FormFixture.h"
 
+#include "app/BuildDialog.h"
 #include "app/OpenDialog.h"
 #include "platform/Surface.h"
 
@@ -11,6 +13,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMimeData>
 #include <QUrl>
 #include <QWheelEvent>
@@ -26,10 +29,6 @@ using testsupport::PixelIs;
 using testsupport::UniformMap;
 
 namespace {
-
-const QString kComing = QStringLiteral(
-    "Building maps from flight logs in this window is coming.\n\nUntil then, build the map with "
-    "vyl-build and drop the .vyl file here.");
 
 // Drags urls over the window to pos (client coordinates) and drops them there, through the
 // window as the window system delivers a drag. Returns whether the window took the drag.
@@ -104,18 +103,13 @@ TEST_F(FormFixture, WhatIsNoSingleMapIsAnsweredWithANote) {
     QApplication::processEvents();
     const std::string map = WriteMap(UniformMap(0x8F));
     form->OpenMapFile(map);
-    for (const char* name : {"flight.igc", "FLIGHT2.IGC", "notes.txt"})
-        std::ofstream(dir.file(name)) << "AXXX\n";
-    std::filesystem::create_directory(dir.file("season"));
+    std::ofstream(dir.file("notes.txt")) << "AXXX\n";
     struct Case {
         const char* name;
         QList<QUrl> urls;
         QString message; // empty: the file is tried as a map
     };
     const Case cases[] = {
-        {"a flight log", {Local(dir.file("flight.igc"))}, kComing},
-        {"a log in capitals and a map", {Local(dir.file("FLIGHT2.IGC")), Local(map)}, kComing},
-        {"a folder", {Local(dir.file("season"))}, kComing},
         {"two maps", {Local(map), Local(map)}, "Drop one map at a time: 2 files were dropped."},
         {"a file that is no map", {Local(dir.file("notes.txt"))}, {}},
     };
@@ -135,6 +129,43 @@ TEST_F(FormFixture, WhatIsNoSingleMapIsAnsweredWithANote) {
     // Only local files are taken.
     EXPECT_FALSE(DropOn(*form, {QUrl("https://example.org/map.vyl")}, {300, 200}));
     EXPECT_FALSE(DropOn(*form, {}, {300, 200}));
+}
+
+TEST_F(FormFixture, FlightLogsDroppedOpenTheBuildDialogWithThemListed) {
+    form->show();
+    QApplication::processEvents();
+    const std::string map = WriteMap(UniformMap(0x8F));
+    form->OpenMapFile(map);
+    for (const char* name : {"flight.igc", "FLIGHT2.IGC"})
+        std::ofstream(dir.file(name)) << "AXXX\n";
+    std::filesystem::create_directory(dir.file("season"));
+    // A map dropped among logs is no log, and is left out.
+    const QStringList logs = {QString::fromStdString(dir.file("flight.igc")),
+                              QString::fromStdString(dir.file("FLIGHT2.IGC")),
+                              QString::fromStdString(dir.file("season"))};
+    ASSERT_TRUE(DropOn(*form,
+                       {QUrl::fromLocalFile(logs[0]), QUrl::fromLocalFile(logs[1]), Local(map),
+                        QUrl::fromLocalFile(logs[2])},
+                       {300, 200}));
+    BuildDialog* dialog = form->buildDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->choices().logs, logs);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(form->windowTitle().contains(QString::fromStdString(map))) << "the map stays";
+    // Dropped on the dialog's list, more are added, each once.
+    const QString more = QString::fromStdString(dir.file("more.igc"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(more), QUrl::fromLocalFile(logs[0])});
+    QWidget* list = dialog->logList->viewport();
+    const QPoint at = list->mapTo(dialog, list->rect().center());
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog->windowHandle(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog->windowHandle(), &drop);
+    EXPECT_EQ(dialog->choices().logs, logs + QStringList{more});
+    dialog->reject();
 }
 
 TEST_F(FormFixture, TheWheelRedrawsAtOnceTheZoomArrowsKeepTheirRule) {

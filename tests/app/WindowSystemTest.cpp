@@ -168,6 +168,8 @@ TEST_F(FormFixture, StandardShortcutsLeaveTheCaptionsAlone) {
         const char* caption;
         const char* keys;
     } cases[] = {{&TForm1::Open1, "Open...", "Ctrl+O"},
+                 {&TForm1::Build1, "Build Map from Flight Logs...", "Ctrl+B"},
+                 {&TForm1::Export1, "Export...", "Ctrl+E"},
                  {&TForm1::Information1, "Information...", "Ctrl+I"},
                  {&TForm1::Print1, "Print...", "Ctrl+P"},
                  {&TForm1::Exit1, "Exit", "Ctrl+Q"}};

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -67,6 +68,58 @@ TEST(Hotspots, QualifyMergeAndOrder) {
               900); // (100, 100) has only time information 8, (100, 104) takes the lead there
     strict.max = 5;
     EXPECT_EQ(vylexport::FindHotspots(grid, strict).size(), 2u);
+}
+
+TEST(Hotspots, MapsThatOverlapListASpotOnce) {
+    // b's origin lies one minute of longitude east of a's: b's column c is a's column c + 5.01.
+    const auto a = Grid({
+        {{100, 105}, Byte(12, 8)}, // seen by both maps (b's (100, 100), 4 m away)
+        {{101, 105}, Byte(12, 6)}, // merged on a: the spot holds 3 cells there
+        {{100, 109}, Byte(11, 9)},
+        {{300, 300}, Byte(11, 9)}, // 1.25 km from b's spot at (300, 300): two spots
+        {{600, 600}, Byte(10, 5)}, // a tie with b's (600, 700) but further north: first
+    });
+    const auto b = Grid({{{100, 100}, Byte(12, 8)},
+                         {{300, 300}, Byte(11, 9)},
+                         {{700, 600}, Byte(10, 5)},
+                         {{900, 900}, Byte(13, 4)}}, // only on b, and the strongest
+                        "0  47  30  11  16 1852.0 1253.7");
+    vylexport::HotspotOptions all;
+    all.max = 1000;
+    const auto spots = vylexport::CombineHotspots(
+        {vylexport::FindHotspots(a, all), vylexport::FindHotspots(b, all)}, {});
+    struct Expected {
+        double lat, lon;
+        int climbClass, cells;
+    };
+    const auto at = [](const vylexport::MapGrid& g, int row, int col, int climbClass, int cells) {
+        return Expected{mapfile::RowLatitude(g.header, row), mapfile::ColLongitude(g.header, col),
+                        climbClass, cells};
+    };
+    const Expected expected[] = {at(b, 900, 900, 13, 1), at(a, 100, 105, 12, 3),
+                                 at(a, 300, 300, 11, 1), at(b, 300, 300, 11, 1),
+                                 at(a, 600, 600, 10, 1), at(b, 700, 600, 10, 1)};
+    ASSERT_EQ(spots.size(), std::size(expected));
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(spots[i].lat, expected[i].lat);
+        EXPECT_DOUBLE_EQ(spots[i].lon, expected[i].lon);
+        EXPECT_EQ(spots[i].climbClass, expected[i].climbClass);
+        EXPECT_EQ(spots[i].cells, expected[i].cells);
+    }
+    // The limit counts the spots of all maps; one map alone comes through as it is.
+    vylexport::HotspotOptions two;
+    two.max = 2;
+    EXPECT_EQ(vylexport::CombineHotspots(
+                  {vylexport::FindHotspots(a, all), vylexport::FindHotspots(b, all)}, two)
+                  .size(),
+              2u);
+    const auto alone = vylexport::CombineHotspots({vylexport::FindHotspots(a, all)}, all);
+    const auto direct = vylexport::FindHotspots(a, all);
+    ASSERT_EQ(alone.size(), direct.size());
+    for (std::size_t i = 0; i < alone.size(); ++i)
+        EXPECT_EQ(std::tie(alone[i].row, alone[i].col, alone[i].cells),
+                  std::tie(direct[i].row, direct[i].col, direct[i].cells));
 }
 
 TEST(Hotspots, RandomMapsKeepEveryRule) {

@@ -195,3 +195,33 @@ TEST(Files, CreateFolderOfMakesEveryMissingFolder) {
 }
 
 } // namespace
+
+namespace {
+
+// One room for many files: each read gives exactly that file, larger or smaller than the last,
+// and a failure gives the system's reason and no bytes of the file before.
+TEST(Files, ReadBufferGivesEachFileWholeInTheSameRoom) {
+    TempDir dir;
+    const std::string big(200'000, 'b');
+    const std::string small = "small\r\n";
+    fileio::Error error;
+    ASSERT_TRUE(fileio::WriteFile(dir.file("big"), big, error)) << error.message();
+    ASSERT_TRUE(fileio::WriteFile(dir.file("small"), small, error)) << error.message();
+    ASSERT_TRUE(fileio::WriteFile(dir.file("empty"), "", error)) << error.message();
+    fileio::ReadBuffer buffer;
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"small", small}, {"big", big}, {"small", small}, {"empty", ""}, {"big", big}}) {
+        ASSERT_TRUE(buffer.read(dir.file(name), error)) << error.message();
+        EXPECT_TRUE(buffer.view() == bytes) << name;
+        EXPECT_EQ(buffer.fileSize(), static_cast<std::int64_t>(bytes.size())) << name;
+    }
+    EXPECT_FALSE(buffer.read(dir.file("missing"), error));
+    EXPECT_EQ(error.reason, "No such file or directory");
+    EXPECT_EQ(error.path, dir.file("missing"));
+    EXPECT_TRUE(buffer.view().empty());
+    EXPECT_EQ(buffer.fileSize(), 0);
+    EXPECT_FALSE(buffer.read(dir.path().string(), error));
+    EXPECT_EQ(error.reason, "Is a directory");
+}
+
+} // namespace

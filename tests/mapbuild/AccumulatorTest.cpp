@@ -92,7 +92,7 @@ TEST(Accumulator, AnySplitWithRepeatsGivesTheSameGridThroughPartials) {
         whole.add(f);
     const auto expected = whole.gridBytes();
     ASSERT_GT(whole.observedCells(), 1000);
-    const mapbuild::PartialInfo info{"1 2 3 4 5 1852.0 1022.0\n", "polar", {}};
+    const mapbuild::PartialInfo info{"1 2 3 4 5 1852.0 1022.0\n", "polar", {}, {}};
 
     for (int trial = 0; trial < 4; ++trial) {
         // Each flight into one or (now and then) two of 1 to 4 partials, in shuffled order.
@@ -324,7 +324,7 @@ TEST(Partial, TheTestsWriterWritesWhatTheSerialiserDoes) {
     f.thermals = raw.flights[0].thermals;
     f.cells = raw.flights[0].cells;
     acc.add(f);
-    EXPECT_TRUE(mapbuild::SerialisePartial({raw.header, raw.polar, {}}, acc) == raw.bytes());
+    EXPECT_TRUE(mapbuild::SerialisePartial({raw.header, raw.polar, {}, {}}, acc) == raw.bytes());
 }
 
 TEST(Partial, WhatTheBuilderNeverWritesIsRefusedWithTheFileAndTheFault) {

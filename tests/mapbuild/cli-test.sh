@@ -135,6 +135,46 @@ check "filtered merge equals the filtered whole" cmp -s "$tmp/april.vyl" "$tmp/a
 expect 1 "built with no time filter, $tmp/s1.vylp with time filter Apr" -- \
   "$build" --merge "$tmp/s1.vylp" "$tmp/1.vylp" -o "$tmp/x.vyl"
 expect 2 "--months \"13-2\"" -- "$build" --months 13-2 "$napret" -o "$tmp/x.vyl"
+# Trigger points need a terrain model, and a model that cannot be used is named with the
+# reason. They go into the information text and the partial; partials with and without them
+# do not merge, and partials with them merge to the whole.
+expect 2 "--trigger-points needs a terrain model" -- "$build" --trigger-points "$napret" \
+  -o "$tmp/x.vyl"
+expect 1 "$tmp/none.tif: cannot be used as a terrain model: No such file or directory" -- \
+  "$build" --quiet --terrain "$tmp/none.tif" "$napret" -o "$tmp/x.vyl"
+expect 1 "$tmp/a.cup: cannot be used as a terrain model: " -- \
+  "$build" --quiet --terrain "$tmp/a.cup" "$napret" -o "$tmp/x.vyl"
+expect 2 "--merge takes the trigger points" -- "$build" --merge --terrain "$tmp/a.cup" \
+  "$tmp/1.vylp" -o "$tmp/x.vyl"
+if command -v gdal_translate >/dev/null; then
+  # A plane rising to the east over the logs' region, 0.01 degrees a pixel.
+  { printf 'ncols 300\nnrows 200\nxllcorner 11.5\nyllcorner 45\ncellsize 0.01\n'
+    for _ in $(seq 200); do seq -s ' ' 100 5 1595; done; } >"$tmp/dem.asc"
+  gdal_translate -q -a_srs EPSG:4326 "$tmp/dem.asc" "$tmp/dem.tif"
+  expect 0 "trigger points (dem.tif): " -- "$build" --quiet $origin --terrain "$tmp/dem.tif" \
+    --trigger-points "$napret" "$short" -o "$tmp/trig.vyl"
+  check "trigger points in the information text" grep -qa ", trigger points (dem.tif). Polar" \
+    "$tmp/trig.vyl"
+  check "trigger points move climbs" \
+    test "$(tail -c 1440000 "$tmp/trig.vyl" | md5sum)" != "$(tail -c 1440000 "$tmp/whole.vyl" | md5sum)"
+  for log in napret short; do
+    expect 0 "partial map written" -- "$build" --quiet $origin --terrain "$tmp/dem.tif" \
+      --trigger-points --partial "$tmp/moved-$log.vylp" "${!log}"
+  done
+  expect 0 "map written" -- "$build" --merge "$tmp/moved-short.vylp" "$tmp/moved-napret.vylp" \
+    -o "$tmp/trig-merged.vyl"
+  check "merge with trigger points equals the whole" cmp -s "$tmp/trig.vyl" "$tmp/trig-merged.vyl"
+  expect 1 "$tmp/moved-napret.vylp: built with trigger points (dem.tif), $tmp/1.vylp with thermals where flown" -- \
+    "$build" --merge "$tmp/1.vylp" "$tmp/moved-napret.vylp" -o "$tmp/x.vyl"
+  expect 0 "thermals listed" -- "$build" --quiet $origin --terrain "$tmp/dem.tif" "$napret" \
+    --thermals "$tmp/agl.csv" -o "$tmp/agl.vyl"
+  check "heights above the ground listed" test "$(head -n 1 "$tmp/agl.csv")" = \
+    "file,flight,start_utc,duration_s,lat,lon,climb_ms,gain_m,trigger_lat,trigger_lon,base_agl_m,top_agl_m"
+  check "thermal rows with their trigger point and heights" \
+    grep -qE ",4[0-9]\.[0-9]{6},1[0-9]\.[0-9]{6},-?[0-9]+,-?[0-9]+$" "$tmp/agl.csv"
+else
+  echo "gdal_translate missing: the trigger-point cases with a terrain model are skipped"
+fi
 # Tiles: each tile's map is the map of its centre; tiled partials of single logs, merged,
 # give the same tiles.
 expect 0 "tile maps written in $tmp/tiles" -- "$build" --quiet --tiles "$tmp/tiles" "$logs"

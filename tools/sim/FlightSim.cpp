@@ -21,9 +21,10 @@ struct Fix {
 // One flight as it is flown, second by second.
 class Flight {
 public:
-    Flight(const Sky& sky, std::uint32_t seed, int index)
-        : sky_(sky), rnd_((static_cast<std::uint64_t>(seed) << 32) ^
-                          (static_cast<std::uint64_t>(index) * 0x2545f4914f6cdd1dull) ^ 0x5eedu),
+    Flight(const Sky& sky, std::uint32_t seed, int index, bool leaning = false)
+        : leaning_(leaning), sky_(sky),
+          rnd_((static_cast<std::uint64_t>(seed) << 32) ^
+               (static_cast<std::uint64_t>(index) * 0x2545f4914f6cdd1dull) ^ 0x5eedu),
           sinkAir_(rnd_, 1100.0), gust_(rnd_, 4.0), gps_(rnd_, 30.0) {
         const double windSpeed = rnd_.uniform(0.0, 4.0); // m/s, up to about 15 km/h
         const double windFrom = rnd_.uniform(0.0, 2 * kPi);
@@ -37,6 +38,55 @@ public:
         cloudBase_ = rnd_.uniform(2300.0, 2900.0);
         pressureOffset_ = rnd_.uniform(-70.0, 70.0);
         gnssOffset_ = rnd_.uniform(-12.0, 12.0);
+        if (leaning_) {
+            const double speed = rnd_.uniform(3.0, 7.0), from = rnd_.uniform(0.0, 2 * kPi);
+            shear_.east = -speed * std::sin(from);
+            shear_.north = -speed * std::cos(from);
+        }
+    }
+
+    const ShearedWind& shear() const { return shear_; }
+
+    // One climb up a leaning column, and home.
+    SimulatedFlight flyTrigger(int index, std::uint32_t seed) {
+        SimulatedFlight out;
+        out.interval = interval_;
+        const std::int64_t day = 20198 + (static_cast<std::int64_t>(index) * 11 + seed) % 140;
+        dayStart_ = day * 86400;
+        t_ = std::floor(static_cast<double>(dayStart_) + 10.5 * 3600 + rnd_.uniform(0.0, 7200.0));
+        startT_ = t_;
+        const auto& airports = sky_.airports();
+        const AirportCell home =
+            airports[static_cast<std::size_t>(rnd_.below(static_cast<int>(airports.size())))];
+        sky_.toLocal(sky_.rowLatitude(home.row), sky_.colLongitude(home.col), homeX_, homeY_);
+        x_ = homeX_;
+        y_ = homeY_;
+        z_ = sky_.elevation(x_, y_);
+        heading_ = std::atan2(-shear_.east, -shear_.north) + rnd_.uniform(-0.3, 0.3);
+        ground(rnd_.uniform(120.0, 300.0));
+        out.takeoff = static_cast<std::int64_t>(t_);
+        const LandscapeThermal* th = aerotow();
+        if (th) {
+            double cx = 0, cy = 0;
+            column(*th, z_, cx, cy);
+            if (glideTo(cx, cy, 100.0, 60.0)) circle(*th, out);
+        }
+        const double groundHome = sky_.elevation(homeX_, homeY_);
+        if (distanceTo(homeX_, homeY_) < reach(groundHome, 350.0)) {
+            landedOut_ = !glideTo(homeX_, homeY_, 110.0, 1500.0);
+            land(homeX_, homeY_);
+        } else {
+            landedOut_ = true;
+            glideTo(x_ + 5000.0 * std::sin(heading_), y_ + 5000.0 * std::cos(heading_), 110.0,
+                    300.0);
+            land(x_ + 2000.0 * std::sin(heading_), y_ + 2000.0 * std::cos(heading_));
+        }
+        out.landing = static_cast<std::int64_t>(t_);
+        ground(rnd_.uniform(90.0, 240.0));
+        out.igc = write(index, day);
+        out.fixes = static_cast<int>(fixes_.size());
+        out.landedOut = landedOut_;
+        return out;
     }
 
     SimulatedFlight fly(int index, std::uint32_t seed) {
@@ -133,7 +183,9 @@ private:
     double headingTo(double tx, double ty, double airspeed) const {
         const double track = std::atan2(tx - x_, ty - y_);
         // Wind across the track, positive from left to right, is met by heading left.
-        const double cross = windX_ * std::cos(track) - windY_ * std::sin(track);
+        double wx = 0, wy = 0;
+        windHere(wx, wy);
+        const double cross = wx * std::cos(track) - wy * std::sin(track);
         return track - std::asin(std::clamp(cross / airspeed, -0.9, 0.9));
     }
 
@@ -154,14 +206,21 @@ private:
         if (target) thermalLocal(*target, tx, ty);
         const double release =
             std::max(fieldElevation, sky_.elevation(tx, ty)) + rnd_.uniform(550.0, 700.0);
+        // A leaning column stands downwind of its trigger point at the release height.
+        if (leaning_ && target) column(*target, release, tx, ty);
         int straight = 40; // climb out straight before turning towards the thermal
         for (int guard = 0; guard < 3600; ++guard) {
             const double d = distanceTo(tx, ty);
             if (z_ >= release && (!target || d < 300.0)) break;
+            // No level tow to a leaning column, whose level end would read as a long line of
+            // lift: released at the height, the glider glides there.
+            if (leaning_ && z_ >= release) break;
             if (z_ > fieldElevation + 450.0 && d < 300.0) break;
             const double v = 33.0; // 120 km/h
             if (straight-- <= 0) turnTowards(headingTo(tx, ty, v), 6.0 * kDeg);
-            step(v * std::sin(heading_) + windX_, v * std::cos(heading_) + windY_,
+            double wx = 0, wy = 0;
+            windHere(wx, wy);
+            step(v * std::sin(heading_) + wx, v * std::cos(heading_) + wy,
                  z_ < release ? 2.6 + 0.3 * gust_.at(t_) : 0.0);
         }
         return target;
@@ -241,7 +300,9 @@ private:
             if (distanceTo(tx, ty) < stopAt) return true;
             if (z_ - sky_.elevation(x_, y_) < 180.0) return false;
             turnTowards(headingTo(tx, ty, v), 12.0 * kDeg);
-            step(v * std::sin(heading_) + windX_, v * std::cos(heading_) + windY_,
+            double wx = 0, wy = 0;
+            windHere(wx, wy);
+            step(v * std::sin(heading_) + wx, v * std::cos(heading_) + wy,
                  airBetweenThermals() - PolarSink(kmh));
         }
         return false;
@@ -263,6 +324,14 @@ private:
         int seconds = 0;
         const double leaveAt = cloudBase_ - rnd_.uniform(80.0, 250.0);
         double meanClimb = th.air - sink;
+        // A leaning column: the pilot centres it over the first circle, then stays in it.
+        double offX = 0, offY = 0;
+        if (leaning_) {
+            double colX = 0, colY = 0;
+            column(th, z_, colX, colY);
+            offX = cx - colX;
+            offY = cy - colY;
+        }
         for (; seconds < 1800; ++seconds) {
             // Centring takes the first circle; the thermal weakens below the cloud base.
             const double centring = std::min(1.0, 0.45 + seconds / 36.0);
@@ -272,8 +341,15 @@ private:
             // The pilot judges the climb over about a circle, not by one gust.
             meanClimb += (climb - meanClimb) / 20.0;
             if (z_ >= leaveAt || (seconds > 60 && meanClimb < 0.3)) break;
-            cx += windX_;
-            cy += windY_;
+            if (leaning_) {
+                const double centred = std::max(0.0, 1.0 - seconds / 36.0);
+                column(th, z_ + climb, cx, cy);
+                cx += offX * centred;
+                cy += offY * centred;
+            } else {
+                cx += windX_;
+                cy += windY_;
+            }
             bearing += turn_ * rate;
             const double nx = cx + radius * std::sin(bearing), ny = cy + radius * std::cos(bearing);
             heading_ = bearing + turn_ * kPi / 2;
@@ -289,6 +365,14 @@ private:
             c.gain = z_ - startZ;
             c.climb = c.gain / seconds;
             c.air = th.air;
+            if (leaning_) {
+                double tx = 0, ty = 0;
+                thermalLocal(th, tx, ty);
+                sky_.toLatLon(tx, ty, c.triggerLat, c.triggerLon);
+                c.triggerGround = sky_.elevation(tx, ty);
+                c.base = startZ;
+                c.top = z_;
+            }
             out.climbs.push_back(c);
         }
         heading_ = WrapAngle(heading_);
@@ -307,7 +391,9 @@ private:
                 turnTowards(headingTo(tx, ty, v), 6.0 * kDeg);
                 descent = std::clamp(above * v / d, 0.8, 3.5);
             }
-            step(v * std::sin(heading_) + windX_, v * std::cos(heading_) + windY_,
+            double wx = 0, wy = 0;
+            windHere(wx, wy);
+            step(v * std::sin(heading_) + wx, v * std::cos(heading_) + wy,
                  -std::min(above, descent));
         }
         for (int i = 0; i < 20; ++i) {
@@ -429,6 +515,31 @@ private:
         return s;
     }
 
+    // The wind where the glider is: the same everywhere, or sheared with its height above the
+    // ground below it.
+    void windHere(double& wx, double& wy) const {
+        if (!leaning_) {
+            wx = windX_;
+            wy = windY_;
+            return;
+        }
+        const double f = shear_.factor(z_ - sky_.elevation(x_, y_));
+        wx = shear_.east * f;
+        wy = shear_.north * f;
+    }
+
+    // Where the column of a thermal stands at altitude z: its air rose from the thermal's cell
+    // at the thermal's climb and drifted with the wind meanwhile.
+    void column(const LandscapeThermal& th, double z, double& x, double& y) const {
+        thermalLocal(th, x, y);
+        double dx = 0, dy = 0;
+        shear_.drift(z - sky_.elevation(x, y), th.air, dx, dy);
+        x += dx;
+        y += dy;
+    }
+
+    const bool leaning_;
+    ShearedWind shear_;
     const Sky& sky_;
     Random rnd_;
     Wobble sinkAir_, gust_, gps_;
@@ -494,6 +605,13 @@ double Sky::elevation(double x, double y) const {
 SimulatedFlight SimulateFlight(const Sky& sky, std::uint32_t seed, int index) {
     Flight flight(sky, seed, index);
     return flight.fly(index, seed);
+}
+
+SimulatedFlight SimulateTriggerFlight(const Sky& sky, std::uint32_t seed, int index,
+                                      ShearedWind& wind) {
+    Flight flight(sky, seed ^ 0x7219u, index, true);
+    wind = flight.shear();
+    return flight.flyTrigger(index, seed);
 }
 
 } // namespace sim

@@ -6,6 +6,7 @@
 
 #include "tools/sim/Landscape.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +53,31 @@ struct FlownClimb {
     double climb = 0.0; // mean climb of the glider, m/s
     double gain = 0.0;  // m
     double air = 0.0;   // climb of the air in the thermal's core, m/s
+    // A flight of SimulateTriggerFlight only: the point on the ground the column rose from
+    // (its landscape cell), the ground's height there, and the climb's base and top (m).
+    double triggerLat = 0.0, triggerLon = 0.0, triggerGround = 0.0;
+    double base = 0.0, top = 0.0;
+};
+
+// The wind of a flight of SimulateTriggerFlight: it grows linearly with the height above the
+// ground, from groundFraction of the wind at referenceHeight at the ground. The simulator's own
+// physics, apart from the map builder's model on purpose.
+struct ShearedWind {
+    double east = 0.0, north = 0.0; // m/s at referenceHeight above the ground
+    double referenceHeight = 1500.0;
+    double groundFraction = 0.5;
+    double factor(double above) const {
+        return groundFraction + (1.0 - groundFraction) * std::max(0.0, above) / referenceHeight;
+    }
+    // How far the air of a column rising at `rise` m/s has drifted from the ground to height
+    // `above`: the integral of the wind over the rise, east and north in metres.
+    void drift(double above, double rise, double& x, double& y) const {
+        const double h = std::max(0.0, above);
+        const double metres =
+            (groundFraction * h + (1.0 - groundFraction) * h * h / (2.0 * referenceHeight)) / rise;
+        x = east * metres;
+        y = north * metres;
+    }
 };
 
 struct SimulatedFlight {
@@ -67,6 +93,23 @@ struct SimulatedFlight {
 // Flight number index (0-based) of the set made from seed; the same arguments give the same
 // log byte for byte.
 SimulatedFlight SimulateFlight(const Sky& sky, std::uint32_t seed, int index);
+
+// A flight with one climb in a column that rises from a known trigger point and leans with a
+// wind that shears with height (ShearedWind, 3 to 7 m/s at its reference height, from any
+// direction): an aerotow towards where the column stands at the release height, a glide
+// there, circling up it while centring it, a glide home or ahead and a landing. Its one
+// FlownClimb carries the trigger point; a flight that could not reach the column has none.
+// wind receives the wind.
+SimulatedFlight SimulateTriggerFlight(const Sky& sky, std::uint32_t seed, int index,
+                                      ShearedWind& wind);
+
+// The first line of the trigger flights' truth file (vyl-sample --trigger-flights); a line a
+// climb follows: its log, start (UTC seconds), duration (s), trigger point, the ground's height
+// there (m), base and top (m), the wind at the reference height (m/s east and north), the
+// reference height (m), the ground fraction and the climb of the column's air (m/s).
+inline constexpr const char* kTriggerTruthHeader =
+    "file,start_utc,duration_s,trigger_lat,trigger_lon,ground_m,base_m,top_m,wind_east_ms,"
+    "wind_north_ms,reference_height_m,ground_fraction,air_ms";
 
 // The sink of the gliders flown here in m/s at an airspeed in km/h: the parabola through
 // 80 km/h 0.63 m/s, 120 km/h 1.0 m/s and 160 km/h 1.8 m/s (a 15 m standard-class glider).

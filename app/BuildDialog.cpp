@@ -1,0 +1,315 @@
+#include "app/BuildDialog.h"
+
+#include "flightlog/PolarTable.h"
+#include "platform/Platform.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QStringList DroppedPaths(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    return paths;
+}
+
+// A row of a group box: the radio button, then what it takes.
+QHBoxLayout* Row(QWidget* first, QWidget* second = nullptr) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(first);
+    if (second) row->addWidget(second, 1);
+    return row;
+}
+
+QString StartFolder(const QString& path) {
+    return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+}
+
+} // namespace
+
+// ---- The dialog ----
+
+BuildDialog::BuildDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Build Map from Flight Logs"));
+    setAcceptDrops(true);
+
+    auto* logsBox = new QGroupBox(QStringLiteral("Flight logs (IGC files and folders; drop them "
+                                                 "here)"));
+    logList = new QListWidget;
+    logList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    logList->setMinimumHeight(90);
+    addFiles = new QPushButton(QStringLiteral("Add Files..."));
+    addFolder = new QPushButton(QStringLiteral("Add Folder..."));
+    removeLogs = new QPushButton(QStringLiteral("Remove"));
+    auto* logButtons = new QVBoxLayout;
+    logButtons->addWidget(addFiles);
+    logButtons->addWidget(addFolder);
+    logButtons->addWidget(removeLogs);
+    logButtons->addStretch();
+    auto* logsLayout = new QHBoxLayout(logsBox);
+    logsLayout->addWidget(logList, 1);
+    logsLayout->addLayout(logButtons);
+
+    auto* airportsBox = new QGroupBox(QStringLiteral("Airports (a CUP waypoint file; optional)"));
+    airports = new QLineEdit;
+    browseAirports = new QPushButton(QStringLiteral("Browse..."));
+    auto* airportsLayout = new QHBoxLayout(airportsBox);
+    airportsLayout->addWidget(airports, 1);
+    airportsLayout->addWidget(browseAirports);
+
+    auto* polarBox = new QGroupBox(QStringLiteral("Polar"));
+    polarByType = new QRadioButton(QStringLiteral("From each log's glider type"));
+    polarFromTable = new QRadioButton(QStringLiteral("From the table:"));
+    polarName = new QComboBox;
+    for (const flightlog::PolarEntry& e : flightlog::PolarTable())
+        polarName->addItem(QString::fromUtf8(e.name));
+    polarFromPoints = new QRadioButton(QStringLiteral("Three points (km/h, m/s):"));
+    polarPoints = new QLineEdit;
+    polarPoints->setPlaceholderText(QStringLiteral("90,0.7,130,1.1,170,2.0"));
+    auto* polarGroup = new QButtonGroup(this);
+    polarGroup->addButton(polarByType);
+    polarGroup->addButton(polarFromTable);
+    polarGroup->addButton(polarFromPoints);
+    auto* polarLayout = new QVBoxLayout(polarBox);
+    polarLayout->addLayout(Row(polarByType));
+    polarLayout->addLayout(Row(polarFromTable, polarName));
+    polarLayout->addLayout(Row(polarFromPoints, polarPoints));
+
+    auto* placeBox = new QGroupBox(QStringLiteral("Placement"));
+    placeAutomatically =
+        new QRadioButton(QStringLiteral("Automatic: the 300 x 300 km square with the most time"));
+    placeAtCentre = new QRadioButton(QStringLiteral("Centre (decimal degrees, north, east):"));
+    centre = new QLineEdit;
+    centre->setPlaceholderText(QStringLiteral("46.2, 12.8"));
+    auto* placeGroup = new QButtonGroup(this);
+    placeGroup->addButton(placeAutomatically);
+    placeGroup->addButton(placeAtCentre);
+    auto* placeLayout = new QVBoxLayout(placeBox);
+    placeLayout->addLayout(Row(placeAutomatically));
+    placeLayout->addLayout(Row(placeAtCentre, centre));
+
+    auto* outputBox = new QGroupBox(QStringLiteral("Map file to write"));
+    output = new QLineEdit;
+    browseOutput = new QPushButton(QStringLiteral("Browse..."));
+    auto* outputLayout = new QHBoxLayout(outputBox);
+    outputLayout->addWidget(output, 1);
+    outputLayout->addWidget(browseOutput);
+
+    buildButton = new QPushButton(QStringLiteral("Build"));
+    buildButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("Cancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(buildButton);
+    buttons->addWidget(cancelButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(logsBox, 1);
+    layout->addWidget(airportsBox);
+    layout->addWidget(polarBox);
+    layout->addWidget(placeBox);
+    layout->addWidget(outputBox);
+    layout->addLayout(buttons);
+    resize(560, minimumSizeHint().height());
+
+    connect(addFiles, &QPushButton::clicked, this, [this] {
+        addLogs(QFileDialog::getOpenFileNames(
+            this, QStringLiteral("Add Flight Logs"), QString(),
+            QStringLiteral("IGC flight logs (*.igc *.IGC);;Any file (*)")));
+    });
+    connect(addFolder, &QPushButton::clicked, this, [this] {
+        const QString folder =
+            QFileDialog::getExistingDirectory(this, QStringLiteral("Add a Folder of Flight Logs"));
+        if (!folder.isEmpty()) addLogs({folder});
+    });
+    connect(removeLogs, &QPushButton::clicked, this, [this] {
+        qDeleteAll(logList->selectedItems());
+        updateEnabled();
+    });
+    connect(logList, &QListWidget::itemSelectionChanged, this, [this] { updateEnabled(); });
+    connect(browseAirports, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Airport File"), StartFolder(airports->text()),
+            QStringLiteral("CUP waypoint files (*.cup *.CUP);;Any file (*)"));
+        if (!file.isEmpty()) airports->setText(file);
+    });
+    connect(browseOutput, &QPushButton::clicked, this, [this] {
+        QFileDialog dialog(this, QStringLiteral("Map File to Write"), StartFolder(output->text()),
+                           QStringLiteral("Corvalind files (*.vyl)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("vyl"));
+        if (!output->text().isEmpty()) dialog.selectFile(output->text());
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            output->setText(dialog.selectedFiles().first());
+    });
+    for (QRadioButton* b :
+         {polarByType, polarFromTable, polarFromPoints, placeAutomatically, placeAtCentre})
+        connect(b, &QRadioButton::toggled, this, [this] { updateEnabled(); });
+    connect(buildButton, &QPushButton::clicked, this, [this] { build(); });
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    setChoices({});
+}
+
+void BuildDialog::setChoices(const BuildChoices& c) {
+    logList->clear();
+    addLogs(c.logs);
+    airports->setText(c.airports);
+    polarByType->setChecked(c.polarFrom == BuildChoices::PolarFrom::GliderType);
+    polarFromTable->setChecked(c.polarFrom == BuildChoices::PolarFrom::Table);
+    polarFromPoints->setChecked(c.polarFrom == BuildChoices::PolarFrom::Points);
+    const int entry = polarName->findText(c.polarName);
+    polarName->setCurrentIndex(entry >= 0 ? entry : 0);
+    polarPoints->setText(c.polarPoints);
+    placeAutomatically->setChecked(c.automaticPlacement);
+    placeAtCentre->setChecked(!c.automaticPlacement);
+    centre->setText(c.centre);
+    output->setText(c.output);
+    updateEnabled();
+}
+
+BuildChoices BuildDialog::choices() const {
+    BuildChoices c;
+    for (int i = 0; i < logList->count(); ++i)
+        c.logs << logList->item(i)->text();
+    c.airports = airports->text().trimmed();
+    c.polarFrom = polarFromTable->isChecked()    ? BuildChoices::PolarFrom::Table
+                  : polarFromPoints->isChecked() ? BuildChoices::PolarFrom::Points
+                                                 : BuildChoices::PolarFrom::GliderType;
+    c.polarName = polarName->currentText();
+    c.polarPoints = polarPoints->text().trimmed();
+    c.automaticPlacement = !placeAtCentre->isChecked();
+    c.centre = centre->text().trimmed();
+    c.output = output->text().trimmed();
+    return c;
+}
+
+void BuildDialog::addLogs(const QStringList& paths) {
+    for (const QString& path : paths)
+        if (!path.isEmpty() && logList->findItems(path, Qt::MatchExactly).isEmpty())
+            logList->addItem(path);
+    updateEnabled();
+}
+
+void BuildDialog::updateEnabled() {
+    removeLogs->setEnabled(!logList->selectedItems().isEmpty());
+    polarName->setEnabled(polarFromTable->isChecked());
+    polarPoints->setEnabled(polarFromPoints->isChecked());
+    centre->setEnabled(placeAtCentre->isChecked());
+}
+
+void BuildDialog::build() {
+    platform::Guarded([this] {
+        if (onBuild && onBuild(choices())) accept();
+    });
+}
+
+void BuildDialog::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void BuildDialog::dropEvent(QDropEvent* event) {
+    const QStringList paths = DroppedPaths(event->mimeData());
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+    addLogs(paths);
+}
+
+// ---- Progress ----
+
+BuildProgressWindow::BuildProgressWindow(const QString& output, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Building %1").arg(QFileInfo(output).fileName()));
+    setModal(false);
+    auto* what = new QLabel(QStringLiteral("Building %1").arg(output));
+    what->setTextFormat(Qt::PlainText);
+    bar = new QProgressBar;
+    bar->setRange(0, 1000);
+    bar->setValue(0);
+    status = new QLabel(QStringLiteral("Starting..."));
+    status->setTextFormat(Qt::PlainText);
+    cancelButton = new QPushButton(QStringLiteral("Cancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancelButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(what);
+    layout->addWidget(bar);
+    layout->addWidget(status);
+    layout->addLayout(buttons);
+    setMinimumWidth(420);
+    connect(cancelButton, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+void BuildProgressWindow::showStatus(const BuildStatus& s) {
+    bar->setValue(static_cast<int>(s.fraction * 1000.0 + 0.5));
+    const double seconds = std::max(s.seconds, 1e-3);
+    const double megabytes = static_cast<double>(s.bytesRead) / 1e6;
+    QString text = QStringLiteral("%1 of %2 logs, %3 MB read: %4 MB/s")
+                       .arg(s.logsDone)
+                       .arg(s.logsTotal)
+                       .arg(megabytes, 0, 'f', 1)
+                       .arg(megabytes / seconds, 0, 'f', 1);
+    // Fixes are counted as the logs' reports come in, which a build placed automatically holds
+    // back until every log has been read.
+    if (s.fixes > 0)
+        text += QStringLiteral(", %1 fixes/s")
+                    .arg(static_cast<qlonglong>(static_cast<double>(s.fixes) / seconds));
+    status->setText(text);
+}
+
+void BuildProgressWindow::reject() {
+    // The window goes with the build, not before: Cancel asks the build to stop.
+    if (onCancel) platform::Guarded([this] { onCancel(); });
+}
+
+// ---- Summary ----
+
+BuildSummaryBox::BuildSummaryBox(const QString& title, const QStringList& lines, QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(QStringLiteral("VYL"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    headline = new QLabel(title);
+    headline->setTextFormat(Qt::PlainText);
+    text = new QPlainTextEdit;
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text->setPlainText(lines.join(QLatin1Char('\n')));
+    copyButton = new QPushButton(QStringLiteral("Copy"));
+    closeButton = new QPushButton(QStringLiteral("Close"));
+    closeButton->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(copyButton);
+    buttons->addWidget(closeButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(headline);
+    layout->addWidget(text, 1);
+    layout->addLayout(buttons);
+    resize(760, 320);
+    connect(copyButton, &QPushButton::clicked, this,
+            [this] { QApplication::clipboard()->setText(text->toPlainText()); });
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+}

@@ -1,0 +1,367 @@
+#include "terrain/Terrain.h"
+
+#include "fileio/Files.h"
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <gdal.h>
+#include <ogr_srs_api.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace terrain {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// GDAL's message for the last failure on this thread, or a fallback.
+std::string GdalReason(const char* fallback) {
+    const char* msg = CPLGetLastErrorMsg();
+    return msg && *msg ? std::string(msg) : std::string(fallback);
+}
+
+// GDAL's messages are collected for the caller instead of printed, while it lives.
+class QuietGdal {
+public:
+    QuietGdal() {
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        CPLErrorReset();
+    }
+    ~QuietGdal() { CPLPopErrorHandler(); }
+    QuietGdal(const QuietGdal&) = delete;
+    QuietGdal& operator=(const QuietGdal&) = delete;
+};
+
+struct SrsDeleter {
+    void operator()(void* h) const {
+        OSRDestroySpatialReference(static_cast<OGRSpatialReferenceH>(h));
+    }
+};
+using Srs = std::unique_ptr<void, SrsDeleter>;
+struct TransformDeleter {
+    void operator()(void* h) const {
+        OCTDestroyCoordinateTransformation(static_cast<OGRCoordinateTransformationH>(h));
+    }
+};
+using Transform = std::unique_ptr<void, TransformDeleter>;
+
+Srs Wgs84() {
+    Srs srs(OSRNewSpatialReference(nullptr));
+    OSRImportFromEPSG(static_cast<OGRSpatialReferenceH>(srs.get()), 4326);
+    // Longitude first, as a raster's x.
+    OSRSetAxisMappingStrategy(static_cast<OGRSpatialReferenceH>(srs.get()),
+                              OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+std::once_flag gRegistered;
+
+} // namespace
+
+struct Terrain::Impl {
+    std::string path;
+    GDALDatasetH dataset = nullptr;
+    GDALRasterBandH band = nullptr;
+    int width = 0, height = 0;
+    std::array<double, 6> toPixel{}; // the inverse geotransform
+    bool hasNoData = false;
+    double noData = 0.0;
+    double scale = 1.0, offset = 0.0;
+
+    // Rasters in WGS 84 latitude and longitude need no transformation. Any other coordinate
+    // system is reached through a grid of nodes over the raster's extent, each transformed
+    // once by OGR: between nodes a fraction of a kilometre apart the transformation is
+    // linear to far below a metre, and a lookup then costs a few multiplications instead of
+    // a call into PROJ.
+    bool identity = true;
+    double lat0 = 0.0, lon0 = 0.0, step = 1.0;
+    int nodesLat = 0, nodesLon = 0;
+    std::vector<double> nodeX, nodeY; // NaN where the transformation failed
+
+    // Heights are read in tiles on first use and kept, the least recently used dropped past
+    // kMaxTiles: a season's logs touch only the ground below their thermals.
+    static constexpr int kTile = 256;
+    static constexpr std::size_t kMaxTiles = 1024; // 256 MB of heights
+    struct Tile {
+        std::vector<float> values; // NaN: no data
+        int width = 0;
+        std::uint64_t used = 0;
+    };
+    int tilesAcross = 0;
+    mutable std::mutex mutex; // GDAL's dataset is not safe from several threads
+    mutable std::unordered_map<std::int64_t, Tile> tiles;
+    mutable std::uint64_t clock = 0;
+
+    ~Impl() {
+        if (dataset) GDALClose(dataset);
+    }
+
+    // x and y in the raster's coordinate system, false off the transformation's reach.
+    bool project(double lat, double lon, double& x, double& y) const {
+        if (identity) {
+            x = lon;
+            y = lat;
+            return true;
+        }
+        const double fi = (lat - lat0) / step, fj = (lon - lon0) / step;
+        if (!(fi >= 0.0 && fj >= 0.0 && fi <= nodesLat - 1 && fj <= nodesLon - 1)) return false;
+        const int i = std::min(static_cast<int>(fi), nodesLat - 2);
+        const int j = std::min(static_cast<int>(fj), nodesLon - 2);
+        const double u = fi - i, v = fj - j;
+        const auto at = [&](const std::vector<double>& n, int di, int dj) {
+            return n[static_cast<std::size_t>(i + di) * static_cast<std::size_t>(nodesLon) +
+                     static_cast<std::size_t>(j + dj)];
+        };
+        const auto blend = [&](const std::vector<double>& n) {
+            return (1 - u) * ((1 - v) * at(n, 0, 0) + v * at(n, 0, 1)) +
+                   u * ((1 - v) * at(n, 1, 0) + v * at(n, 1, 1));
+        };
+        x = blend(nodeX);
+        y = blend(nodeY);
+        return std::isfinite(x) && std::isfinite(y);
+    }
+
+    // The height of pixel (col, row), NaN for no data. Called with the mutex held.
+    double pixel(int col, int row) const {
+        const int tr = row / kTile, tc = col / kTile;
+        const std::int64_t key = static_cast<std::int64_t>(tr) * tilesAcross + tc;
+        auto it = tiles.find(key);
+        if (it == tiles.end()) it = load(key, tr, tc);
+        Tile& t = it->second;
+        t.used = ++clock;
+        return t
+            .values[static_cast<std::size_t>(row - tr * kTile) * static_cast<std::size_t>(t.width) +
+                    static_cast<std::size_t>(col - tc * kTile)];
+    }
+
+    std::unordered_map<std::int64_t, Tile>::iterator load(std::int64_t key, int tr, int tc) const {
+        if (tiles.size() >= kMaxTiles) {
+            auto oldest = tiles.begin();
+            for (auto i = tiles.begin(); i != tiles.end(); ++i)
+                if (i->second.used < oldest->second.used) oldest = i;
+            tiles.erase(oldest);
+        }
+        Tile t;
+        const int x0 = tc * kTile, y0 = tr * kTile;
+        t.width = std::min(kTile, width - x0);
+        const int h = std::min(kTile, height - y0);
+        t.values.resize(static_cast<std::size_t>(t.width) * static_cast<std::size_t>(h));
+        QuietGdal quiet;
+        if (GDALRasterIO(band, GF_Read, x0, y0, t.width, h, t.values.data(), t.width, h,
+                         GDT_Float32, 0, 0) != CE_None) {
+            // A damaged block is no ground: its samples count as off the model.
+            std::fill(t.values.begin(), t.values.end(), std::numeric_limits<float>::quiet_NaN());
+        } else {
+            const float none = static_cast<float>(noData);
+            for (float& v : t.values) {
+                if ((hasNoData && (v == none || (std::isnan(none) && std::isnan(v)))) ||
+                    !std::isfinite(v))
+                    v = std::numeric_limits<float>::quiet_NaN();
+                else
+                    v = static_cast<float>(v * scale + offset);
+            }
+        }
+        return tiles.emplace(key, std::move(t)).first;
+    }
+};
+
+Terrain::Terrain(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Terrain::~Terrain() = default;
+
+const std::string& Terrain::path() const {
+    return impl_->path;
+}
+
+std::shared_ptr<const Terrain> Terrain::Open(const std::string& path, std::string& error) {
+    std::call_once(gRegistered, [] { GDALAllRegister(); });
+    QuietGdal quiet;
+    auto impl = std::make_unique<Impl>();
+    impl->path = path;
+    const auto fail = [&](const std::string& reason) {
+        error = path + ": cannot be used as a terrain model: " + reason;
+        return nullptr;
+    };
+    // A plain file that cannot be read is named with the system's reason, which GDAL words
+    // as "not recognized"; GDAL's own virtual paths (/vsizip/...) are left to GDAL.
+    if (path.rfind("/vsi", 0) != 0) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return fail(std::strerror(errno));
+        ::close(fd);
+    }
+    impl->dataset =
+        GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr,
+                   nullptr, nullptr);
+    if (!impl->dataset) return fail(GdalReason("GDAL cannot open it as a raster"));
+    impl->width = GDALGetRasterXSize(impl->dataset);
+    impl->height = GDALGetRasterYSize(impl->dataset);
+    if (GDALGetRasterCount(impl->dataset) < 1 || impl->width < 1 || impl->height < 1)
+        return fail("it holds no raster band");
+    impl->band = GDALGetRasterBand(impl->dataset, 1);
+    int has = 0;
+    impl->noData = GDALGetRasterNoDataValue(impl->band, &has);
+    impl->hasNoData = has != 0;
+    impl->scale = GDALGetRasterScale(impl->band, nullptr);
+    impl->offset = GDALGetRasterOffset(impl->band, nullptr);
+
+    double toWorld[6];
+    if (GDALGetGeoTransform(impl->dataset, toWorld) != CE_None)
+        return fail("it has no georeferencing (no geotransform)");
+    if (!GDALInvGeoTransform(toWorld, impl->toPixel.data()))
+        return fail("its geotransform cannot be inverted");
+    const OGRSpatialReferenceH own = GDALGetSpatialRef(impl->dataset);
+    if (!own) return fail("it has no coordinate system");
+    Srs srs(OSRClone(own));
+    const auto raster = static_cast<OGRSpatialReferenceH>(srs.get());
+    // Only the horizontal part matters: a compound system (heights over a geoid) would ask
+    // for a vertical transformation no position needs.
+    if (OSRIsCompound(raster)) OSRStripVertical(raster);
+    OSRSetAxisMappingStrategy(raster, OAMS_TRADITIONAL_GIS_ORDER);
+    const Srs wgs84 = Wgs84();
+    const auto geo = static_cast<OGRSpatialReferenceH>(wgs84.get());
+    const char* const same[] = {"CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS", nullptr};
+    impl->identity = OSRIsSameEx(raster, geo, same) != 0;
+    impl->tilesAcross = (impl->width + Impl::kTile - 1) / Impl::kTile;
+    if (impl->identity) return std::shared_ptr<const Terrain>(new Terrain(std::move(impl)));
+
+    const Transform forward(OCTNewCoordinateTransformation(geo, raster));
+    const Transform back(OCTNewCoordinateTransformation(raster, geo));
+    if (!forward || !back)
+        return fail("no transformation from WGS 84 to its coordinate system (" +
+                    GdalReason("unknown reason") + ")");
+    // The raster's extent in its own coordinates, then in latitude and longitude.
+    double xs[4], ys[4];
+    const double corners[4][2] = {
+        {0, 0},
+        {static_cast<double>(impl->width), 0},
+        {0, static_cast<double>(impl->height)},
+        {static_cast<double>(impl->width), static_cast<double>(impl->height)}};
+    for (int k = 0; k < 4; ++k) {
+        xs[k] = toWorld[0] + corners[k][0] * toWorld[1] + corners[k][1] * toWorld[2];
+        ys[k] = toWorld[3] + corners[k][0] * toWorld[4] + corners[k][1] * toWorld[5];
+    }
+    double west = 0, south = 0, east = 0, north = 0;
+    if (!OCTTransformBounds(static_cast<OGRCoordinateTransformationH>(back.get()),
+                            *std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+                            *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4), &west,
+                            &south, &east, &north, 21) ||
+        !(east > west && north > south))
+        return fail("its extent cannot be transformed to WGS 84 (" + GdalReason("unknown reason") +
+                    ")");
+    // Nodes about 500 m apart, at most 1000 along a side, one beyond each edge.
+    impl->step = std::max(0.005, std::max(north - south, east - west) / 1000.0);
+    impl->lat0 = south - impl->step;
+    impl->lon0 = west - impl->step;
+    impl->nodesLat = static_cast<int>(std::ceil((north - south) / impl->step)) + 3;
+    impl->nodesLon = static_cast<int>(std::ceil((east - west) / impl->step)) + 3;
+    const std::size_t n =
+        static_cast<std::size_t>(impl->nodesLat) * static_cast<std::size_t>(impl->nodesLon);
+    impl->nodeX.resize(n);
+    impl->nodeY.resize(n);
+    std::vector<int> ok(n);
+    for (int i = 0; i < impl->nodesLat; ++i)
+        for (int j = 0; j < impl->nodesLon; ++j) {
+            const std::size_t k =
+                static_cast<std::size_t>(i) * static_cast<std::size_t>(impl->nodesLon) +
+                static_cast<std::size_t>(j);
+            impl->nodeX[k] = impl->lon0 + j * impl->step;
+            impl->nodeY[k] = impl->lat0 + i * impl->step;
+        }
+    OCTTransformEx(static_cast<OGRCoordinateTransformationH>(forward.get()), static_cast<int>(n),
+                   impl->nodeX.data(), impl->nodeY.data(), nullptr, ok.data());
+    for (std::size_t k = 0; k < n; ++k)
+        if (!ok[k]) impl->nodeX[k] = impl->nodeY[k] = kNaN;
+    return std::shared_ptr<const Terrain>(new Terrain(std::move(impl)));
+}
+
+std::optional<double> Terrain::height(double lat, double lon) const {
+    const Impl& m = *impl_;
+    double x = 0, y = 0;
+    if (!m.project(lat, lon, x, y)) return std::nullopt;
+    const auto& p = m.toPixel;
+    const double px = p[0] + x * p[1] + y * p[2];
+    const double py = p[3] + x * p[4] + y * p[5];
+    if (!(px >= 0.0 && py >= 0.0 && px <= m.width && py <= m.height)) return std::nullopt;
+    // Between the centres of the pixels around: within half a pixel of the raster's edge the
+    // edge pixels stand in for those beyond it.
+    const double fx = px - 0.5, fy = py - 0.5;
+    const int c0 = static_cast<int>(std::floor(fx)), r0 = static_cast<int>(std::floor(fy));
+    const double u = fx - c0, v = fy - r0;
+    const auto col = [&](int c) { return std::clamp(c, 0, m.width - 1); };
+    const auto row = [&](int r) { return std::clamp(r, 0, m.height - 1); };
+    std::lock_guard lock(m.mutex);
+    const double h00 = m.pixel(col(c0), row(r0)), h01 = m.pixel(col(c0 + 1), row(r0));
+    const double h10 = m.pixel(col(c0), row(r0 + 1)), h11 = m.pixel(col(c0 + 1), row(r0 + 1));
+    if (std::isfinite(h00) && std::isfinite(h01) && std::isfinite(h10) && std::isfinite(h11))
+        return (1 - v) * ((1 - u) * h00 + u * h01) + v * ((1 - u) * h10 + u * h11);
+    const double nearest = m.pixel(col(static_cast<int>(px)), row(static_cast<int>(py)));
+    if (!std::isfinite(nearest)) return std::nullopt;
+    return nearest;
+}
+
+bool WriteDem(const std::string& path, const DemRaster& dem, std::string& error) {
+    std::call_once(gRegistered, [] { GDALAllRegister(); });
+    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    if (!driver) {
+        error = path + ": the GeoTIFF driver of GDAL is not available";
+        return false;
+    }
+    if (dem.width < 1 || dem.height < 1 ||
+        dem.heights.size() !=
+            static_cast<std::size_t>(dem.width) * static_cast<std::size_t>(dem.height)) {
+        error = path + ": no heights, or not width x height of them";
+        return false;
+    }
+    fileio::Error failure;
+    const bool written = fileio::WriteAtomically(
+        path,
+        [&](const std::string& temp, std::string& why) {
+            QuietGdal quiet;
+            char** options = CSLSetNameValue(nullptr, "COMPRESS", "DEFLATE");
+            options = CSLSetNameValue(options, "PREDICTOR", "3");
+            options = CSLSetNameValue(options, "TILED", "YES");
+            GDALDatasetH ds =
+                GDALCreate(driver, temp.c_str(), dem.width, dem.height, 1, GDT_Float32, options);
+            CSLDestroy(options);
+            if (!ds) {
+                why = GdalReason("cannot create the GeoTIFF");
+                return false;
+            }
+            Srs srs(OSRNewSpatialReference(nullptr));
+            const auto h = static_cast<OGRSpatialReferenceH>(srs.get());
+            OSRSetAxisMappingStrategy(h, OAMS_TRADITIONAL_GIS_ORDER);
+            std::array<double, 6> transform = dem.geoTransform;
+            GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+            bool ok = OSRImportFromEPSG(h, dem.epsg) == OGRERR_NONE &&
+                      GDALSetSpatialRef(ds, h) == CE_None &&
+                      GDALSetGeoTransform(ds, transform.data()) == CE_None &&
+                      (!dem.noData || GDALSetRasterNoDataValue(band, *dem.noData) == CE_None) &&
+                      GDALRasterIO(band, GF_Write, 0, 0, dem.width, dem.height,
+                                   const_cast<float*>(dem.heights.data()), dem.width, dem.height,
+                                   GDT_Float32, 0, 0) == CE_None;
+            if (!ok) why = GdalReason("cannot write the heights");
+            CPLErrorReset();
+            GDALClose(ds);
+            if (ok && CPLGetLastErrorType() >= CE_Failure) {
+                why = GdalReason("cannot finish the GeoTIFF");
+                ok = false;
+            }
+            return ok;
+        },
+        failure);
+    if (!written) error = failure.message();
+    return written;
+}
+
+} // namespace terrain
