@@ -4,7 +4,6 @@
 #include "mapbuild/BuiltMap.h"
 #include "mapbuild/Report.h"
 
-#include <QDir>
 #include <QFile>
 #include <QMetaObject>
 

@@ -123,7 +123,7 @@ std::string Moved(const std::string& log, long north, long east) {
         const long lat = std::clamp(number(7, 9) * 60000 + number(9, 14) + north, 0L, 89L * 60000);
         const long lon =
             std::clamp(number(15, 18) * 60000 + number(18, 23) + east, 0L, 179L * 60000);
-        char buf[24];
+        char buf[48];
         std::snprintf(buf, sizeof buf, "%02ld%05ld", lat / 60000, lat % 60000);
         std::memcpy(line + 7, buf, 7);
         std::snprintf(buf, sizeof buf, "%03ld%05ld", lon / 60000, lon % 60000);

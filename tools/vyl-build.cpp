@@ -353,8 +353,8 @@ int WriteTileMaps(const std::string& dir, const std::vector<mapbuild::TileId>& i
         if (written == 0 && !fileio::CreateFolderOf(path, error)) Fail(error.message());
         const auto [lat, lon] = mapbuild::TileCentre(ids[k]);
         const std::size_t flights = accs[k]->flights().size();
-        std::printf("  %s: %zu %s, centre %.4f,%.4f\n", mapbuild::TileName(ids[k]).c_str(),
-                    flights, flights == 1 ? "flight" : "flights", lat, lon);
+        std::printf("  %s: %zu %s, centre %.4f,%.4f\n", mapbuild::TileName(ids[k]).c_str(), flights,
+                    flights == 1 ? "flight" : "flights", lat, lon);
         WriteMap(path, *placements[k], *accs[k], polar, timeFilter, cup, cupPath);
         ++written;
     }

@@ -33,6 +33,7 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 cd "$tmp"
 user=$(id -un)
 # Run as root, sshd wants the folder it confines its unprivileged half to; the packaged service
@@ -68,9 +69,10 @@ EOF
 port=
 for attempt in 1 2 3 4 5 6 7 8; do
   try=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
-  "$sshd" -D -e -f "$tmp/sshd_config" -p "$try" 2>sshd.log &
+  # Bounded in time as well, should the test itself be killed before its cleanup.
+  timeout 900 "$sshd" -D -e -f "$tmp/sshd_config" -p "$try" 2>sshd.log &
   sshd_pid=$!
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     grep -q "Server listening on 127.0.0.1 port $try" sshd.log && break
     kill -0 "$sshd_pid" 2>/dev/null || break
     sleep 0.1
