@@ -5,33 +5,62 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
 namespace mapbuild {
 
+namespace {
+
+// Where the air of a sample came from for a given height above the trigger's ground: back
+// along the column's lean, in the analysis's frame (its metres per degree).
+class Lean {
+public:
+    Lean(const flightlog::AirSample& s, const TriggerModel& model)
+        : lat_(s.lat), lon_(s.lon), perLat_(1.0 / mapfile::kMetresPerDegree),
+          perLon_(perLat_ / std::max(0.01, std::cos(s.lat * std::numbers::pi / 180.0))) {
+        const double rise = std::max(static_cast<double>(s.climb), model.minClimb);
+        const double share = 0.5 * (1.0 + model.groundWindFraction);
+        east_ = share * s.driftEast / rise;
+        north_ = share * s.driftNorth / rise;
+        perMetre_ = std::sqrt(east_ * east_ + north_ * north_);
+    }
+    void at(double above, double& lat, double& lon) const {
+        lat = lat_ - above * north_ * perLat_;
+        lon = lon_ - above * east_ * perLon_;
+    }
+    // Metres sideways per metre up.
+    double perMetre() const { return perMetre_; }
+    // Metres between two points near the sample.
+    double metres(double lat1, double lon1, double lat2, double lon2) const {
+        const double y = (lat1 - lat2) / perLat_, x = (lon1 - lon2) / perLon_;
+        return std::sqrt(x * x + y * y);
+    }
+
+private:
+    double lat_, lon_, perLat_, perLon_;
+    double east_ = 0.0, north_ = 0.0, perMetre_ = 0.0;
+};
+
+} // namespace
+
 std::optional<TriggerPoint> FindTrigger(const terrain::Terrain& dem,
                                         const flightlog::AirSample& sample,
-                                        const TriggerModel& model) {
-    std::optional<double> ground = dem.height(sample.lat, sample.lon);
+                                        const TriggerModel& model, double groundGuess) {
+    std::optional<double> ground =
+        std::isfinite(groundGuess) ? groundGuess : dem.height(sample.lat, sample.lon);
     if (!ground) return std::nullopt;
-    // Metres of displacement per metre of height above the trigger's ground, east and north,
-    // in the analysis's frame (its metres per degree).
-    const double rise = std::max(static_cast<double>(sample.climb), model.minClimb);
-    const double share = 0.5 * (1.0 + model.groundWindFraction);
-    const double east = share * sample.driftEast / rise, north = share * sample.driftNorth / rise;
-    const double perLat = 1.0 / mapfile::kMetresPerDegree;
-    const double perLon = perLat / std::max(0.01, std::cos(sample.lat * std::numbers::pi / 180.0));
+    const Lean lean(sample, model);
     TriggerPoint p{sample.lat, sample.lon, *ground};
     double above = std::max(0.0, sample.height - *ground);
     for (int k = 0; k < model.iterations; ++k) {
-        p.lat = sample.lat - above * north * perLat;
-        p.lon = sample.lon - above * east * perLon;
+        lean.at(above, p.lat, p.lon);
         ground = dem.height(p.lat, p.lon);
         if (!ground) return std::nullopt;
         p.ground = *ground;
         const double next = std::max(0.0, sample.height - *ground);
-        const double moved = std::abs(next - above) * std::hypot(east, north);
+        const double moved = std::abs(next - above) * lean.perMetre();
         // On ground that rises steeply upwind, plain iteration swings about the answer:
         // after two steps each goes half way.
         above = k < 2 ? next : 0.5 * (above + next);
@@ -44,13 +73,29 @@ void FindTriggerPoints(flightlog::Flight& flight, const terrain::Terrain& dem, b
                        const TriggerModel& model) {
     struct Sum {
         double seconds = 0.0, lat = 0.0, lon = 0.0;
+        std::optional<TriggerPoint> near; // the last one whose ground was looked up
     };
     std::vector<Sum> sums(flight.thermals.size());
     for (flightlog::AirSample& s : flight.air) {
         if (s.thermal < 0 || !std::isfinite(s.airVz)) continue;
-        const auto trigger = FindTrigger(dem, s, model);
+        Sum& sum = sums[static_cast<std::size_t>(s.thermal)];
+        // The samples of a thermal, a second or so apart, rise a metre or two and their
+        // trigger points move by a few: near the last one looked up, its ground stands.
+        std::optional<TriggerPoint> trigger;
+        if (sum.near) {
+            TriggerPoint p{0.0, 0.0, sum.near->ground};
+            const Lean lean(s, model);
+            lean.at(std::max(0.0, s.height - p.ground), p.lat, p.lon);
+            if (lean.metres(p.lat, p.lon, sum.near->lat, sum.near->lon) < model.sameGround)
+                trigger = p;
+        }
+        if (!trigger) {
+            trigger =
+                FindTrigger(dem, s, model,
+                            sum.near ? sum.near->ground : std::numeric_limits<double>::quiet_NaN());
+            sum.near = trigger;
+        }
         if (trigger) {
-            Sum& sum = sums[static_cast<std::size_t>(s.thermal)];
             sum.seconds += s.seconds;
             sum.lat += s.seconds * trigger->lat;
             sum.lon += s.seconds * trigger->lon;

@@ -12,6 +12,7 @@
 #include "flightlog/Flight.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace terrain {
@@ -24,7 +25,10 @@ struct TriggerModel {
     double groundWindFraction = 0.5;
     double minClimb = 0.5; // m/s: a weaker climb around the sample is taken as this
     int iterations = 8;
-    double tolerance = 1.0; // m of distance between iterations: found
+    double tolerance = 5.0; // m of distance between iterations: found
+    // m: a trigger point this near the last one of its thermal whose ground was looked up
+    // takes that ground (a few metres of a slope make a metre or two of height)
+    double sameGround = 25.0;
 };
 
 struct TriggerPoint {
@@ -32,11 +36,14 @@ struct TriggerPoint {
     double ground = 0.0; // m, the model's height there
 };
 
-// The trigger point of a sample in a thermal (AirSample::thermal >= 0): nothing when it, or the
-// ground below the sample, lies off the model.
-std::optional<TriggerPoint> FindTrigger(const terrain::Terrain& dem,
-                                        const flightlog::AirSample& sample,
-                                        const TriggerModel& model = {});
+// The trigger point of a sample in a thermal (AirSample::thermal >= 0): nothing when it lies off
+// the model. The iteration starts from groundGuess (m; the ground at the trigger point of the
+// sample before, which is nearly this one's) or, where that is NaN, from the ground below the
+// sample, which must then lie on the model.
+std::optional<TriggerPoint>
+FindTrigger(const terrain::Terrain& dem, const flightlog::AirSample& sample,
+            const TriggerModel& model = {},
+            double groundGuess = std::numeric_limits<double>::quiet_NaN());
 
 // A sample moved with move whose trigger point lies off the model: left out of the map.
 inline constexpr std::int32_t kOffTerrain = -2;

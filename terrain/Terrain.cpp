@@ -9,6 +9,7 @@
 #include <ogr_srs_api.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -26,9 +28,80 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// GDAL is loaded when the first terrain model is opened or written, not when the program
+// starts: its hundred-odd libraries take about a tenth of a second to load, which a build
+// without a terrain model should not pay.
+#define VYL_GDAL_FUNCTIONS(X)                                                                      \
+    X(CPLErrorReset)                                                                               \
+    X(CPLGetLastErrorMsg)                                                                          \
+    X(CPLGetLastErrorType)                                                                         \
+    X(CPLPopErrorHandler)                                                                          \
+    X(CPLPushErrorHandler)                                                                         \
+    X(CPLQuietErrorHandler)                                                                        \
+    X(CSLDestroy)                                                                                  \
+    X(CSLSetNameValue)                                                                             \
+    X(GDALAllRegister)                                                                             \
+    X(GDALClose)                                                                                   \
+    X(GDALCreate)                                                                                  \
+    X(GDALGetDriverByName)                                                                         \
+    X(GDALGetGeoTransform)                                                                         \
+    X(GDALGetRasterBand)                                                                           \
+    X(GDALGetRasterCount)                                                                          \
+    X(GDALGetRasterNoDataValue)                                                                    \
+    X(GDALGetRasterOffset)                                                                         \
+    X(GDALGetRasterScale)                                                                          \
+    X(GDALGetRasterXSize)                                                                          \
+    X(GDALGetRasterYSize)                                                                          \
+    X(GDALGetSpatialRef)                                                                           \
+    X(GDALInvGeoTransform)                                                                         \
+    X(GDALOpenEx)                                                                                  \
+    X(GDALRasterIO)                                                                                \
+    X(GDALSetGeoTransform)                                                                         \
+    X(GDALSetRasterNoDataValue)                                                                    \
+    X(GDALSetSpatialRef)                                                                           \
+    X(OCTDestroyCoordinateTransformation)                                                          \
+    X(OCTNewCoordinateTransformation)                                                              \
+    X(OCTTransformBounds)                                                                          \
+    X(OCTTransformEx)                                                                              \
+    X(OSRClone)                                                                                    \
+    X(OSRDestroySpatialReference)                                                                  \
+    X(OSRImportFromEPSG)                                                                           \
+    X(OSRIsCompound)                                                                               \
+    X(OSRIsSameEx)                                                                                 \
+    X(OSRNewSpatialReference)                                                                      \
+    X(OSRSetAxisMappingStrategy)                                                                   \
+    X(OSRStripVertical)
+
+struct GdalApi {
+#define VYL_GDAL_POINTER(name) decltype(&::name) name = nullptr;
+    VYL_GDAL_FUNCTIONS(VYL_GDAL_POINTER)
+#undef VYL_GDAL_POINTER
+    std::string error; // why GDAL could not be loaded; empty when it was
+};
+
+const GdalApi& Api() {
+    static const GdalApi api = [] {
+        GdalApi a;
+        void* lib = ::dlopen(VYL_GDAL_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = ::dlerror();
+            a.error = std::string("GDAL cannot be loaded: ") + (why ? why : VYL_GDAL_LIBRARY);
+            return a;
+        }
+#define VYL_GDAL_BIND(name)                                                                        \
+    a.name = reinterpret_cast<decltype(&::name)>(::dlsym(lib, #name));                             \
+    if (!a.name && a.error.empty()) a.error = "GDAL (" VYL_GDAL_LIBRARY ") lacks " #name;
+        VYL_GDAL_FUNCTIONS(VYL_GDAL_BIND)
+#undef VYL_GDAL_BIND
+        if (a.error.empty()) a.GDALAllRegister();
+        return a;
+    }();
+    return api;
+}
+
 // GDAL's message for the last failure on this thread, or a fallback.
 std::string GdalReason(const char* fallback) {
-    const char* msg = CPLGetLastErrorMsg();
+    const char* msg = Api().CPLGetLastErrorMsg();
     return msg && *msg ? std::string(msg) : std::string(fallback);
 }
 
@@ -36,37 +109,35 @@ std::string GdalReason(const char* fallback) {
 class QuietGdal {
 public:
     QuietGdal() {
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        CPLErrorReset();
+        Api().CPLPushErrorHandler(Api().CPLQuietErrorHandler);
+        Api().CPLErrorReset();
     }
-    ~QuietGdal() { CPLPopErrorHandler(); }
+    ~QuietGdal() { Api().CPLPopErrorHandler(); }
     QuietGdal(const QuietGdal&) = delete;
     QuietGdal& operator=(const QuietGdal&) = delete;
 };
 
 struct SrsDeleter {
     void operator()(void* h) const {
-        OSRDestroySpatialReference(static_cast<OGRSpatialReferenceH>(h));
+        Api().OSRDestroySpatialReference(static_cast<OGRSpatialReferenceH>(h));
     }
 };
 using Srs = std::unique_ptr<void, SrsDeleter>;
 struct TransformDeleter {
     void operator()(void* h) const {
-        OCTDestroyCoordinateTransformation(static_cast<OGRCoordinateTransformationH>(h));
+        Api().OCTDestroyCoordinateTransformation(static_cast<OGRCoordinateTransformationH>(h));
     }
 };
 using Transform = std::unique_ptr<void, TransformDeleter>;
 
 Srs Wgs84() {
-    Srs srs(OSRNewSpatialReference(nullptr));
-    OSRImportFromEPSG(static_cast<OGRSpatialReferenceH>(srs.get()), 4326);
+    Srs srs(Api().OSRNewSpatialReference(nullptr));
+    Api().OSRImportFromEPSG(static_cast<OGRSpatialReferenceH>(srs.get()), 4326);
     // Longitude first, as a raster's x.
-    OSRSetAxisMappingStrategy(static_cast<OGRSpatialReferenceH>(srs.get()),
-                              OAMS_TRADITIONAL_GIS_ORDER);
+    Api().OSRSetAxisMappingStrategy(static_cast<OGRSpatialReferenceH>(srs.get()),
+                                    OAMS_TRADITIONAL_GIS_ORDER);
     return srs;
 }
-
-std::once_flag gRegistered;
 
 } // namespace
 
@@ -91,21 +162,36 @@ struct Terrain::Impl {
     std::vector<double> nodeX, nodeY; // NaN where the transformation failed
 
     // Heights are read in tiles on first use and kept, the least recently used dropped past
-    // kMaxTiles: a season's logs touch only the ground below their thermals.
+    // kMaxTiles: a season's logs touch only the ground below their thermals. Each thread
+    // keeps the few tiles it used last, so that most lookups take no lock: a tile never
+    // changes once read, and one dropped here lives on while a thread still holds it.
     static constexpr int kTile = 256;
     static constexpr std::size_t kMaxTiles = 1024; // 256 MB of heights
     struct Tile {
         std::vector<float> values; // NaN: no data
         int width = 0;
+        float at(int col, int row) const {
+            return values[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                          static_cast<std::size_t>(col)];
+        }
+    };
+    struct Kept {
+        std::shared_ptr<const Tile> tile;
         std::uint64_t used = 0;
     };
+    const std::uint64_t id = NextId(); // tells the threads' recent tiles of models apart
     int tilesAcross = 0;
     mutable std::mutex mutex; // GDAL's dataset is not safe from several threads
-    mutable std::unordered_map<std::int64_t, Tile> tiles;
+    mutable std::unordered_map<std::int64_t, Kept> tiles;
     mutable std::uint64_t clock = 0;
 
+    static std::uint64_t NextId() {
+        static std::atomic<std::uint64_t> next{0};
+        return ++next;
+    }
+
     ~Impl() {
-        if (dataset) GDALClose(dataset);
+        if (dataset) Api().GDALClose(dataset);
     }
 
     // x and y in the raster's coordinate system, false off the transformation's reach.
@@ -133,34 +219,60 @@ struct Terrain::Impl {
         return std::isfinite(x) && std::isfinite(y);
     }
 
-    // The height of pixel (col, row), NaN for no data. Called with the mutex held.
-    double pixel(int col, int row) const {
-        const int tr = row / kTile, tc = col / kTile;
+    // Tile (tc, tr), from this thread's recent ones or else the shared ones, read if need be.
+    const Tile& tile(int tc, int tr) const {
+        struct Recent {
+            std::uint64_t owner = 0;
+            std::int64_t key[4] = {-1, -1, -1, -1};
+            std::shared_ptr<const Tile> tile[4];
+            int next = 0;
+        };
+        thread_local Recent recent;
         const std::int64_t key = static_cast<std::int64_t>(tr) * tilesAcross + tc;
-        auto it = tiles.find(key);
-        if (it == tiles.end()) it = load(key, tr, tc);
-        Tile& t = it->second;
-        t.used = ++clock;
-        return t
-            .values[static_cast<std::size_t>(row - tr * kTile) * static_cast<std::size_t>(t.width) +
-                    static_cast<std::size_t>(col - tc * kTile)];
+        if (recent.owner != id) {
+            recent = Recent();
+            recent.owner = id;
+        }
+        for (int k = 0; k < 4; ++k)
+            if (recent.key[k] == key) return *recent.tile[k];
+        std::shared_ptr<const Tile> found;
+        {
+            std::lock_guard lock(mutex);
+            auto it = tiles.find(key);
+            if (it == tiles.end()) it = load(key, tr, tc);
+            it->second.used = ++clock;
+            found = it->second.tile;
+        }
+        const int k = recent.next;
+        recent.next = (k + 1) % 4;
+        recent.key[k] = key;
+        recent.tile[k] = std::move(found);
+        return *recent.tile[k];
     }
 
-    std::unordered_map<std::int64_t, Tile>::iterator load(std::int64_t key, int tr, int tc) const {
+    // The height of pixel (col, row), NaN for no data.
+    double pixel(int col, int row) const {
+        const int tr = row / kTile, tc = col / kTile;
+        return tile(tc, tr).at(col - tc * kTile, row - tr * kTile);
+    }
+
+    // Called with the mutex held.
+    std::unordered_map<std::int64_t, Kept>::iterator load(std::int64_t key, int tr, int tc) const {
         if (tiles.size() >= kMaxTiles) {
             auto oldest = tiles.begin();
             for (auto i = tiles.begin(); i != tiles.end(); ++i)
                 if (i->second.used < oldest->second.used) oldest = i;
             tiles.erase(oldest);
         }
-        Tile t;
+        auto made = std::make_shared<Tile>();
+        Tile& t = *made;
         const int x0 = tc * kTile, y0 = tr * kTile;
         t.width = std::min(kTile, width - x0);
         const int h = std::min(kTile, height - y0);
         t.values.resize(static_cast<std::size_t>(t.width) * static_cast<std::size_t>(h));
         QuietGdal quiet;
-        if (GDALRasterIO(band, GF_Read, x0, y0, t.width, h, t.values.data(), t.width, h,
-                         GDT_Float32, 0, 0) != CE_None) {
+        if (Api().GDALRasterIO(band, GF_Read, x0, y0, t.width, h, t.values.data(), t.width, h,
+                               GDT_Float32, 0, 0) != CE_None) {
             // A damaged block is no ground: its samples count as off the model.
             std::fill(t.values.begin(), t.values.end(), std::numeric_limits<float>::quiet_NaN());
         } else {
@@ -173,7 +285,7 @@ struct Terrain::Impl {
                     v = static_cast<float>(v * scale + offset);
             }
         }
-        return tiles.emplace(key, std::move(t)).first;
+        return tiles.emplace(key, Kept{std::move(made), 0}).first;
     }
 };
 
@@ -185,14 +297,14 @@ const std::string& Terrain::path() const {
 }
 
 std::shared_ptr<const Terrain> Terrain::Open(const std::string& path, std::string& error) {
-    std::call_once(gRegistered, [] { GDALAllRegister(); });
-    QuietGdal quiet;
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     const auto fail = [&](const std::string& reason) {
         error = path + ": cannot be used as a terrain model: " + reason;
         return nullptr;
     };
+    if (!Api().error.empty()) return fail(Api().error);
+    QuietGdal quiet;
     // A plain file that cannot be read is named with the system's reason, which GDAL words
     // as "not recognized"; GDAL's own virtual paths (/vsizip/...) are left to GDAL.
     if (path.rfind("/vsi", 0) != 0) {
@@ -201,42 +313,42 @@ std::shared_ptr<const Terrain> Terrain::Open(const std::string& path, std::strin
         ::close(fd);
     }
     impl->dataset =
-        GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr,
-                   nullptr, nullptr);
+        Api().GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
+                         nullptr, nullptr, nullptr);
     if (!impl->dataset) return fail(GdalReason("GDAL cannot open it as a raster"));
-    impl->width = GDALGetRasterXSize(impl->dataset);
-    impl->height = GDALGetRasterYSize(impl->dataset);
-    if (GDALGetRasterCount(impl->dataset) < 1 || impl->width < 1 || impl->height < 1)
+    impl->width = Api().GDALGetRasterXSize(impl->dataset);
+    impl->height = Api().GDALGetRasterYSize(impl->dataset);
+    if (Api().GDALGetRasterCount(impl->dataset) < 1 || impl->width < 1 || impl->height < 1)
         return fail("it holds no raster band");
-    impl->band = GDALGetRasterBand(impl->dataset, 1);
+    impl->band = Api().GDALGetRasterBand(impl->dataset, 1);
     int has = 0;
-    impl->noData = GDALGetRasterNoDataValue(impl->band, &has);
+    impl->noData = Api().GDALGetRasterNoDataValue(impl->band, &has);
     impl->hasNoData = has != 0;
-    impl->scale = GDALGetRasterScale(impl->band, nullptr);
-    impl->offset = GDALGetRasterOffset(impl->band, nullptr);
+    impl->scale = Api().GDALGetRasterScale(impl->band, nullptr);
+    impl->offset = Api().GDALGetRasterOffset(impl->band, nullptr);
 
     double toWorld[6];
-    if (GDALGetGeoTransform(impl->dataset, toWorld) != CE_None)
+    if (Api().GDALGetGeoTransform(impl->dataset, toWorld) != CE_None)
         return fail("it has no georeferencing (no geotransform)");
-    if (!GDALInvGeoTransform(toWorld, impl->toPixel.data()))
+    if (!Api().GDALInvGeoTransform(toWorld, impl->toPixel.data()))
         return fail("its geotransform cannot be inverted");
-    const OGRSpatialReferenceH own = GDALGetSpatialRef(impl->dataset);
+    const OGRSpatialReferenceH own = Api().GDALGetSpatialRef(impl->dataset);
     if (!own) return fail("it has no coordinate system");
-    Srs srs(OSRClone(own));
+    Srs srs(Api().OSRClone(own));
     const auto raster = static_cast<OGRSpatialReferenceH>(srs.get());
     // Only the horizontal part matters: a compound system (heights over a geoid) would ask
     // for a vertical transformation no position needs.
-    if (OSRIsCompound(raster)) OSRStripVertical(raster);
-    OSRSetAxisMappingStrategy(raster, OAMS_TRADITIONAL_GIS_ORDER);
+    if (Api().OSRIsCompound(raster)) Api().OSRStripVertical(raster);
+    Api().OSRSetAxisMappingStrategy(raster, OAMS_TRADITIONAL_GIS_ORDER);
     const Srs wgs84 = Wgs84();
     const auto geo = static_cast<OGRSpatialReferenceH>(wgs84.get());
     const char* const same[] = {"CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS", nullptr};
-    impl->identity = OSRIsSameEx(raster, geo, same) != 0;
+    impl->identity = Api().OSRIsSameEx(raster, geo, same) != 0;
     impl->tilesAcross = (impl->width + Impl::kTile - 1) / Impl::kTile;
     if (impl->identity) return std::shared_ptr<const Terrain>(new Terrain(std::move(impl)));
 
-    const Transform forward(OCTNewCoordinateTransformation(geo, raster));
-    const Transform back(OCTNewCoordinateTransformation(raster, geo));
+    const Transform forward(Api().OCTNewCoordinateTransformation(geo, raster));
+    const Transform back(Api().OCTNewCoordinateTransformation(raster, geo));
     if (!forward || !back)
         return fail("no transformation from WGS 84 to its coordinate system (" +
                     GdalReason("unknown reason") + ")");
@@ -252,10 +364,10 @@ std::shared_ptr<const Terrain> Terrain::Open(const std::string& path, std::strin
         ys[k] = toWorld[3] + corners[k][0] * toWorld[4] + corners[k][1] * toWorld[5];
     }
     double west = 0, south = 0, east = 0, north = 0;
-    if (!OCTTransformBounds(static_cast<OGRCoordinateTransformationH>(back.get()),
-                            *std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
-                            *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4), &west,
-                            &south, &east, &north, 21) ||
+    if (!Api().OCTTransformBounds(static_cast<OGRCoordinateTransformationH>(back.get()),
+                                  *std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+                                  *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4),
+                                  &west, &south, &east, &north, 21) ||
         !(east > west && north > south))
         return fail("its extent cannot be transformed to WGS 84 (" + GdalReason("unknown reason") +
                     ")");
@@ -278,8 +390,9 @@ std::shared_ptr<const Terrain> Terrain::Open(const std::string& path, std::strin
             impl->nodeX[k] = impl->lon0 + j * impl->step;
             impl->nodeY[k] = impl->lat0 + i * impl->step;
         }
-    OCTTransformEx(static_cast<OGRCoordinateTransformationH>(forward.get()), static_cast<int>(n),
-                   impl->nodeX.data(), impl->nodeY.data(), nullptr, ok.data());
+    Api().OCTTransformEx(static_cast<OGRCoordinateTransformationH>(forward.get()),
+                         static_cast<int>(n), impl->nodeX.data(), impl->nodeY.data(), nullptr,
+                         ok.data());
     for (std::size_t k = 0; k < n; ++k)
         if (!ok[k]) impl->nodeX[k] = impl->nodeY[k] = kNaN;
     return std::shared_ptr<const Terrain>(new Terrain(std::move(impl)));
@@ -296,13 +409,28 @@ std::optional<double> Terrain::height(double lat, double lon) const {
     // Between the centres of the pixels around: within half a pixel of the raster's edge the
     // edge pixels stand in for those beyond it.
     const double fx = px - 0.5, fy = py - 0.5;
-    const int c0 = static_cast<int>(std::floor(fx)), r0 = static_cast<int>(std::floor(fy));
+    // fx and fy are at least -0.5: truncation after adding 1 rounds down.
+    const int c0 = static_cast<int>(fx + 1.0) - 1, r0 = static_cast<int>(fy + 1.0) - 1;
     const double u = fx - c0, v = fy - r0;
     const auto col = [&](int c) { return std::clamp(c, 0, m.width - 1); };
     const auto row = [&](int r) { return std::clamp(r, 0, m.height - 1); };
-    std::lock_guard lock(m.mutex);
-    const double h00 = m.pixel(col(c0), row(r0)), h01 = m.pixel(col(c0 + 1), row(r0));
-    const double h10 = m.pixel(col(c0), row(r0 + 1)), h11 = m.pixel(col(c0 + 1), row(r0 + 1));
+    const int ca = col(c0), cb = col(c0 + 1), ra = row(r0), rb = row(r0 + 1);
+    double h00, h01, h10, h11;
+    const int tc = ca / Impl::kTile, tr = ra / Impl::kTile;
+    if (cb / Impl::kTile == tc && rb / Impl::kTile == tr) {
+        // The four in one tile, as nearly always.
+        const Impl::Tile& t = m.tile(tc, tr);
+        const int left = tc * Impl::kTile, top = tr * Impl::kTile;
+        h00 = t.at(ca - left, ra - top);
+        h01 = t.at(cb - left, ra - top);
+        h10 = t.at(ca - left, rb - top);
+        h11 = t.at(cb - left, rb - top);
+    } else {
+        h00 = m.pixel(ca, ra);
+        h01 = m.pixel(cb, ra);
+        h10 = m.pixel(ca, rb);
+        h11 = m.pixel(cb, rb);
+    }
     if (std::isfinite(h00) && std::isfinite(h01) && std::isfinite(h10) && std::isfinite(h11))
         return (1 - v) * ((1 - u) * h00 + u * h01) + v * ((1 - u) * h10 + u * h11);
     const double nearest = m.pixel(col(static_cast<int>(px)), row(static_cast<int>(py)));
@@ -311,8 +439,11 @@ std::optional<double> Terrain::height(double lat, double lon) const {
 }
 
 bool WriteDem(const std::string& path, const DemRaster& dem, std::string& error) {
-    std::call_once(gRegistered, [] { GDALAllRegister(); });
-    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    if (!Api().error.empty()) {
+        error = path + ": cannot be written: " + Api().error;
+        return false;
+    }
+    GDALDriverH driver = Api().GDALGetDriverByName("GTiff");
     if (!driver) {
         error = path + ": the GeoTIFF driver of GDAL is not available";
         return false;
@@ -328,32 +459,33 @@ bool WriteDem(const std::string& path, const DemRaster& dem, std::string& error)
         path,
         [&](const std::string& temp, std::string& why) {
             QuietGdal quiet;
-            char** options = CSLSetNameValue(nullptr, "COMPRESS", "DEFLATE");
-            options = CSLSetNameValue(options, "PREDICTOR", "3");
-            options = CSLSetNameValue(options, "TILED", "YES");
-            GDALDatasetH ds =
-                GDALCreate(driver, temp.c_str(), dem.width, dem.height, 1, GDT_Float32, options);
-            CSLDestroy(options);
+            char** options = Api().CSLSetNameValue(nullptr, "COMPRESS", "DEFLATE");
+            options = Api().CSLSetNameValue(options, "PREDICTOR", "3");
+            options = Api().CSLSetNameValue(options, "TILED", "YES");
+            GDALDatasetH ds = Api().GDALCreate(driver, temp.c_str(), dem.width, dem.height, 1,
+                                               GDT_Float32, options);
+            Api().CSLDestroy(options);
             if (!ds) {
                 why = GdalReason("cannot create the GeoTIFF");
                 return false;
             }
-            Srs srs(OSRNewSpatialReference(nullptr));
+            Srs srs(Api().OSRNewSpatialReference(nullptr));
             const auto h = static_cast<OGRSpatialReferenceH>(srs.get());
-            OSRSetAxisMappingStrategy(h, OAMS_TRADITIONAL_GIS_ORDER);
+            Api().OSRSetAxisMappingStrategy(h, OAMS_TRADITIONAL_GIS_ORDER);
             std::array<double, 6> transform = dem.geoTransform;
-            GDALRasterBandH band = GDALGetRasterBand(ds, 1);
-            bool ok = OSRImportFromEPSG(h, dem.epsg) == OGRERR_NONE &&
-                      GDALSetSpatialRef(ds, h) == CE_None &&
-                      GDALSetGeoTransform(ds, transform.data()) == CE_None &&
-                      (!dem.noData || GDALSetRasterNoDataValue(band, *dem.noData) == CE_None) &&
-                      GDALRasterIO(band, GF_Write, 0, 0, dem.width, dem.height,
+            GDALRasterBandH band = Api().GDALGetRasterBand(ds, 1);
+            bool ok =
+                Api().OSRImportFromEPSG(h, dem.epsg) == OGRERR_NONE &&
+                Api().GDALSetSpatialRef(ds, h) == CE_None &&
+                Api().GDALSetGeoTransform(ds, transform.data()) == CE_None &&
+                (!dem.noData || Api().GDALSetRasterNoDataValue(band, *dem.noData) == CE_None) &&
+                Api().GDALRasterIO(band, GF_Write, 0, 0, dem.width, dem.height,
                                    const_cast<float*>(dem.heights.data()), dem.width, dem.height,
                                    GDT_Float32, 0, 0) == CE_None;
             if (!ok) why = GdalReason("cannot write the heights");
-            CPLErrorReset();
-            GDALClose(ds);
-            if (ok && CPLGetLastErrorType() >= CE_Failure) {
+            Api().CPLErrorReset();
+            Api().GDALClose(ds);
+            if (ok && Api().CPLGetLastErrorType() >= CE_Failure) {
                 why = GdalReason("cannot finish the GeoTIFF");
                 ok = false;
             }
