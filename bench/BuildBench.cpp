@@ -8,6 +8,8 @@
 //
 // usage: vyl-build-bench VYL-BUILD IGC-DIR [MEGABYTES] [--archive MEGABYTES]
 #include "mapfile/MapFormat.h"
+#include "terrain/Terrain.h"
+#include "tools/sim/MovedLog.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +26,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -39,6 +44,7 @@ constexpr double kMaxTwoOverOneThread = 0.55;  // two threads against one
 constexpr double kMaxUnplacedOverPlaced = 1.3; // without --origin against with it
 constexpr double kMaxArchiveOverSeason = 1.1;  // seconds per megabyte, archive against season
 constexpr double kMaxMemoryGrowth = 1.25;      // peak memory, more logs against fewer
+constexpr double kMaxTerrainOverPlain = 1.5;   // --terrain --trigger-points against without
 constexpr int kRepetitions = 5;
 constexpr int kFewRepetitions = 21;
 
@@ -61,36 +67,6 @@ void Write(const fs::path& file, const std::string& data) {
         .write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
-// The log with every B record's latitude moved north by `shift` thousandths of a minute.
-std::string MovedCopy(const std::string& log, int shift) {
-    std::string out;
-    out.reserve(log.size());
-    std::size_t pos = 0;
-    while (pos < log.size()) {
-        std::size_t end = log.find('\n', pos);
-        end = end == std::string::npos ? log.size() : end + 1;
-        const std::size_t start = out.size();
-        out.append(log, pos, end - pos);
-        pos = end;
-        char* line = out.data() + start;
-        const std::size_t length = out.size() - start;
-        bool digits = length >= 15 && line[0] == 'B';
-        for (std::size_t i = 7; digits && i < 14; ++i)
-            digits = line[i] >= '0' && line[i] <= '9';
-        if (digits) {
-            const int deg = (line[7] - '0') * 10 + (line[8] - '0');
-            int milli = 0;
-            for (std::size_t i = 9; i < 14; ++i)
-                milli = milli * 10 + (line[i] - '0');
-            const int total = std::clamp(deg * 60000 + milli + shift, 0, 89 * 60000);
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "%02d%05d", total / 60000, total % 60000);
-            std::memcpy(line + 7, buf, 7);
-        }
-    }
-    return out;
-}
-
 // Copies of the logs into dir until they hold at least `bytes`; returns their files. `copy`
 // numbers the copies across calls, so that every copy is a distinct flight.
 std::vector<fs::path> WriteCopies(const std::vector<std::string>& logs, const fs::path& dir,
@@ -103,13 +79,91 @@ std::vector<fs::path> WriteCopies(const std::vector<std::string>& logs, const fs
         for (std::size_t i = 0; i < logs.size(); ++i) {
             const fs::path file =
                 dir / ("copy" + std::to_string(copy) + "-" + std::to_string(i) + ".igc");
-            const std::string data = MovedCopy(logs[i], copy);
+            const std::string data = sim::MovedLog(logs[i], copy);
             Write(file, data);
             written += static_cast<std::int64_t>(data.size());
             files.push_back(file);
         }
     }
     return files;
+}
+
+// The whole-degree squares (south-west corners) within a tenth of a degree of the logs' fixes:
+// the terrain model's tiles, as SRTM and Copernicus heights come.
+std::set<std::pair<int, int>> DegreeSquares(const std::vector<std::string>& logs) {
+    std::set<std::pair<int, int>> squares;
+    for (const std::string& log : logs) {
+        std::istringstream in(log);
+        std::string line;
+        while (std::getline(in, line)) {
+            // B HHMMSS DDMMmmm N DDDMMmmm E: the position of a fix.
+            if (line.size() < 24 || line[0] != 'B' || line[14] != 'N' || line[23] != 'E') continue;
+            bool digits = true;
+            for (std::size_t i = 7; i < 23; ++i)
+                digits = digits && (i == 14 || (line[i] >= '0' && line[i] <= '9'));
+            if (!digits) continue;
+            const double lat =
+                std::stoi(line.substr(7, 2)) + std::stoi(line.substr(9, 5)) / 60000.0;
+            const double lon =
+                std::stoi(line.substr(15, 3)) + std::stoi(line.substr(18, 5)) / 60000.0;
+            for (const double dLat : {-0.1, 0.1})
+                for (const double dLon : {-0.1, 0.1})
+                    squares.emplace(static_cast<int>(lat + dLat), static_cast<int>(lon + dLon));
+        }
+    }
+    return squares;
+}
+
+// A terrain model of one-arc-second tiles (3600 x 3600 heights each, as SRTM's) over the
+// squares, with ridges, hills and a few metres of roughness, and a VRT mosaic of them:
+// the form in which a pilot's terrain model usually comes. Returns the VRT's path, or empty
+// with error.
+std::string WriteTerrain(const fs::path& dir, const std::set<std::pair<int, int>>& squares,
+                         std::string& error) {
+    fs::create_directories(dir);
+    constexpr int n = 3600;
+    const auto [south, west] = *squares.begin();
+    int north = south, east = west;
+    for (const auto& [lat, lon] : squares) {
+        north = std::max(north, lat);
+        east = std::max(east, lon);
+    }
+    std::ostringstream vrt;
+    vrt.precision(17);
+    vrt << "<VRTDataset rasterXSize=\"" << (east - west + 1) * n << "\" rasterYSize=\""
+        << (north - south + 1) * n << "\">\n  <SRS>EPSG:4326</SRS>\n  <GeoTransform>" << west
+        << ", " << 1.0 / n << ", 0, " << north + 1 << ", 0, " << -1.0 / n
+        << "</GeoTransform>\n  <VRTRasterBand dataType=\"Float32\" band=\"1\">\n";
+    std::uint32_t seed = 12345;
+    for (const auto& [lat, lon] : squares) {
+        char name[32];
+        std::snprintf(name, sizeof name, "N%02dE%03d.tif", lat, lon);
+        terrain::DemRaster dem;
+        dem.width = dem.height = n;
+        dem.geoTransform = {static_cast<double>(lon), 1.0 / n, 0.0, lat + 1.0, 0.0, -1.0 / n};
+        dem.heights.resize(static_cast<std::size_t>(n) * n);
+        for (int r = 0; r < n; ++r) {
+            const double y = lat + 1 - (r + 0.5) / n;
+            for (int c = 0; c < n; ++c) {
+                const double x = lon + (c + 0.5) / n;
+                seed = seed * 1103515245u + 12345u;
+                dem.heights[static_cast<std::size_t>(r) * n + static_cast<std::size_t>(c)] =
+                    static_cast<float>(300 + 400 * std::sin(20 * y) * std::cos(17 * x) +
+                                       150 * std::sin(std::sin(97 * y) + 53 * x) + (seed >> 29));
+            }
+        }
+        if (!terrain::WriteDem((dir / name).string(), dem, error)) return {};
+        vrt << "    <SimpleSource>\n      <SourceFilename relativeToVRT=\"1\">" << name
+            << "</SourceFilename>\n      <SourceBand>1</SourceBand>\n      <SrcRect xOff=\"0\" "
+               "yOff=\"0\" xSize=\""
+            << n << "\" ySize=\"" << n << "\"/>\n      <DstRect xOff=\"" << (lon - west) * n
+            << "\" yOff=\"" << (north - lat) * n << "\" xSize=\"" << n << "\" ySize=\"" << n
+            << "\"/>\n    </SimpleSource>\n";
+    }
+    vrt << "  </VRTRasterBand>\n</VRTDataset>\n";
+    const fs::path path = dir / "terrain.vrt";
+    Write(path, vrt.str());
+    return path.string();
 }
 
 struct Run {
@@ -378,7 +432,7 @@ int main(int argc, char** argv) {
         few[1].files.push_back(tmp / "few-b" / name);
         Write(few[1].files.back(), logs[bySize[k]]);
         few[1].files.push_back(tmp / "few-b" / ("moved-" + name));
-        Write(few[1].files.back(), MovedCopy(logs[bySize[k]], 1));
+        Write(few[1].files.back(), sim::MovedLog(logs[bySize[k]], 1));
     }
     const std::vector<char> mapBytes(kMapBytes, 'm');
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -451,9 +505,19 @@ int main(int argc, char** argv) {
     const auto second = WriteCopies(logs, tmp / "b", half, copy);
     all.insert(all.end(), second.begin(), second.end());
     const std::vector<std::string> both = {(tmp / "a").string(), (tmp / "b").string()};
+    std::string demError;
+    const std::string dem = WriteTerrain(tmp / "terrain", DegreeSquares(logs), demError);
+    if (dem.empty()) {
+        std::printf("vyl-build-bench: cannot write the terrain model: %s\n", demError.c_str());
+        fs::remove_all(tmp, ec);
+        return 2;
+    }
+    const std::vector<std::string> withTerrain = {"--terrain", dem, "--trigger-points", "-o",
+                                                  (tmp / "out.vyl").string()};
 
     // The cases in turn, repeated, so that a passing disturbance touches each alike.
     std::vector<double> read, one, two, unplaced, readCpu, oneCpu, twoCpu, unplacedCpu, busy;
+    std::vector<double> onTerrain, onTerrainCpu;
     std::int64_t lines = 0;
     long peakAll = 0, peakUnplaced = 0;
     for (int rep = 0; rep < kRepetitions; ++rep) {
@@ -464,7 +528,11 @@ int main(int argc, char** argv) {
         const Run r2 = build(both, 2, true);
         busy.push_back(Busy(2) / Busy(1));
         const Run r0 = build(both, 1, false);
-        if (r1.status != 0 || r2.status != 0 || r0.status != 0) return failedBuild();
+        const Run rt = build(both, 1, true, withTerrain);
+        if (r1.status != 0 || r2.status != 0 || r0.status != 0 || rt.status != 0)
+            return failedBuild();
+        onTerrain.push_back(rt.seconds);
+        onTerrainCpu.push_back(rt.cpu);
         one.push_back(r1.seconds);
         two.push_back(r2.seconds);
         unplaced.push_back(r0.seconds);
@@ -510,6 +578,11 @@ int main(int argc, char** argv) {
                 growth, static_cast<double>(half1.peakKb) / 1024, mb / 2,
                 static_cast<double>(peakAll) / 1024, mb, kMaxMemoryGrowth,
                 verdict(growth <= kMaxMemoryGrowth));
+    const double ratioT = Median(onTerrain) / t1;
+    std::printf("build with --terrain (1\" tiles, VRT) --trigger-points, 1 thread: %.2f x "
+                "without  (median %.3f s, %s s, processor %.3f s against %.3f s; limit %.1f x)%s\n",
+                ratioT, Median(onTerrain), Spread(onTerrain, 1).c_str(), Median(onTerrainCpu),
+                Median(oneCpu), kMaxTerrainOverPlain, verdict(ratioT <= kMaxTerrainOverPlain));
     // On a busy machine the wall times above suffer; processor time does less.
     std::printf("processor time, 1 thread: %.2f x reading's  (%.3f s; 2 threads %.3f s, %s s; "
                 "without --origin %.3f s; no limit)\n",

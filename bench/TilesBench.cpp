@@ -14,6 +14,7 @@
 // tiles north and east onto one of 3 x 3 blocks of tiles, and by a few metres more, so that no
 // two copies count as the same flight. Written to a temporary folder and removed at the end.
 #include "mapbuild/Tiles.h"
+#include "tools/sim/MovedLog.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -99,39 +100,6 @@ Cost Timed(const std::string& command) {
     return cost;
 }
 
-// Every B record of log moved by whole thousandths of a minute north and east; fixes that would
-// leave the northern and eastern quarter are clamped to it.
-std::string Moved(const std::string& log, long north, long east) {
-    std::string out = log;
-    std::size_t pos = 0;
-    while (pos < out.size()) {
-        std::size_t end = out.find('\n', pos);
-        if (end == std::string::npos) end = out.size();
-        char* line = out.data() + pos;
-        const std::size_t length = end - pos;
-        pos = end + 1;
-        bool digits = length >= 24 && line[0] == 'B' && line[14] == 'N' && line[23] == 'E';
-        for (std::size_t i = 7; digits && i < 23; ++i)
-            digits = i == 14 || (line[i] >= '0' && line[i] <= '9');
-        if (!digits) continue;
-        const auto number = [&](std::size_t from, std::size_t to) {
-            long n = 0;
-            for (std::size_t i = from; i < to; ++i)
-                n = n * 10 + (line[i] - '0');
-            return n;
-        };
-        const long lat = std::clamp(number(7, 9) * 60000 + number(9, 14) + north, 0L, 89L * 60000);
-        const long lon =
-            std::clamp(number(15, 18) * 60000 + number(18, 23) + east, 0L, 179L * 60000);
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "%02ld%05ld", lat / 60000, lat % 60000);
-        std::memcpy(line + 7, buf, 7);
-        std::snprintf(buf, sizeof buf, "%03ld%05ld", lon / 60000, lon % 60000);
-        std::memcpy(line + 15, buf, 8);
-    }
-    return out;
-}
-
 // The first fix's position of a log, in degrees.
 bool FirstFix(const std::string& log, double& lat, double& lon) {
     const std::size_t b = log.find("\nB");
@@ -215,8 +183,8 @@ int main(int argc, char** argv) {
         const fs::path dir = tmp / "logs" / std::to_string(i / 1000);
         if (i % 1000 == 0) fs::create_directories(dir);
         const std::string data =
-            Moved(texts[static_cast<std::size_t>(source)], block / kBlocks * rowStep + 3 * copy,
-                  block % kBlocks * colStep);
+            sim::MovedLog(texts[static_cast<std::size_t>(source)],
+                          block / kBlocks * rowStep + 3 * copy, block % kBlocks * colStep);
         char name[32];
         std::snprintf(name, sizeof name, "%06ld.igc", i);
         std::ofstream(dir / name, std::ios::binary)

@@ -14,6 +14,7 @@
 #include "app/Unit1.h"
 #include "platform/Platform.h"
 #include "platform/Surface.h"
+#include "tools/sim/MovedLog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -58,34 +59,6 @@ std::string Slurp(const fs::path& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// The log with every B record's latitude moved north by `shift` thousandths of a minute.
-std::string MovedCopy(const std::string& log, int shift) {
-    std::string out = log;
-    for (std::size_t pos = 0; pos < out.size();) {
-        std::size_t end = out.find('\n', pos);
-        if (end == std::string::npos) end = out.size();
-        char* line = out.data() + pos;
-        bool digits = end - pos >= 15 && line[0] == 'B';
-        for (std::size_t i = 7; digits && i < 14; ++i)
-            digits = line[i] >= '0' && line[i] <= '9';
-        if (digits) {
-            int milli = 0;
-            for (std::size_t i = 9; i < 14; ++i)
-                milli = milli * 10 + (line[i] - '0');
-            const int total = std::clamp(
-                ((line[7] - '0') * 10 + (line[8] - '0')) * 60000 + milli + shift, 0, 89 * 60000);
-            // DDMMmmm: degrees and thousandths of minutes.
-            const int degrees = total / 60000;
-            line[7] = static_cast<char>('0' + degrees / 10);
-            line[8] = static_cast<char>('0' + degrees % 10);
-            for (int i = 13, rest = total % 60000; i >= 9; --i, rest /= 10)
-                line[i] = static_cast<char>('0' + rest % 10);
-        }
-        pos = end + 1;
-    }
-    return out;
 }
 
 // The events the benchmark sends, from posting to the end of the paint that shows them. Once an
@@ -321,7 +294,7 @@ int main(int argc, char** argv) {
     std::int64_t bytes = 0;
     for (int i = 0; i < wantedLogs; ++i) {
         const int copy = i / static_cast<int>(originals.size()) + 1;
-        const std::string data = MovedCopy(originals[i % originals.size()], copy);
+        const std::string data = sim::MovedLog(originals[i % originals.size()], copy);
         std::ofstream(logs / ("copy" + std::to_string(i) + ".igc"), std::ios::binary) << data;
         bytes += static_cast<std::int64_t>(data.size());
     }

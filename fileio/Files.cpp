@@ -55,7 +55,11 @@ public:
     // 0600 would make every output private.
     static std::optional<Temporary> Create(const std::string& target, int& errnum) {
         const std::filesystem::path t(target);
-        const std::string stem = (t.parent_path() / ("." + t.filename().string() + ".")).string();
+        // Appended piece by piece: GCC 12 at -O3 warns falsely about "." + a temporary string.
+        std::string name = ".";
+        name += t.filename().string();
+        name += '.';
+        const std::string stem = (t.parent_path() / name).string();
         static const char kLetters[] =
             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         thread_local std::mt19937_64 random(std::random_device{}() ^

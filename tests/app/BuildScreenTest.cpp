@@ -5,7 +5,9 @@
 // dialog with the last choices, and that build opens a map whose bytes are vyl-build's for the
 // same choices. Runs under xvfb-run (tests/app/real-window.sh); without an X server or xdotool
 // it skips. Screenshots go to VYL_SCREENSHOT_DIR.
+#include "tests/support/Files.h"
 #include "tests/support/FormFixture.h"
+#include "tools/sim/MovedLog.h"
 
 #include "app/BuildDialog.h"
 #include "app/OpenDialog.h"
@@ -41,6 +43,8 @@ using testsupport::FormFixture;
 using testsupport::UniformMap;
 
 namespace {
+
+using testsupport::Slurp;
 
 constexpr int kGuardMs = 60000; // only ends a hang
 
@@ -98,38 +102,6 @@ void SaveScreenshot(const QRect& global, const QString& name) {
     ScreenArea(global.adjusted(-10, -10, 10, 10)).save(folder + QLatin1Char('/') + name);
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The log with every B record's latitude moved north by `shift` thousandths of a minute.
-std::string MovedNorth(const std::string& log, int shift) {
-    std::string out = log;
-    for (std::size_t pos = 0; pos < out.size();) {
-        std::size_t end = out.find('\n', pos);
-        if (end == std::string::npos) end = out.size();
-        char* line = out.data() + pos;
-        bool digits = end - pos >= 15 && line[0] == 'B';
-        for (std::size_t i = 7; digits && i < 14; ++i)
-            digits = line[i] >= '0' && line[i] <= '9';
-        if (digits) {
-            int milli = 0;
-            for (std::size_t i = 9; i < 14; ++i)
-                milli = milli * 10 + (line[i] - '0');
-            const int total = ((line[7] - '0') * 10 + (line[8] - '0')) * 60000 + milli + shift;
-            // DDMMmmm: degrees and thousandths of minutes.
-            const int degrees = total / 60000;
-            line[7] = static_cast<char>('0' + degrees / 10);
-            line[8] = static_cast<char>('0' + degrees % 10);
-            for (int i = 13, rest = total % 60000; i >= 9; --i, rest /= 10)
-                line[i] = static_cast<char>('0' + rest % 10);
-        }
-        pos = end + 1;
-    }
-    return out;
-}
-
 class BuildScreen : public FormFixture {
 protected:
     void SetUp() override {
@@ -168,7 +140,7 @@ protected:
                 std::ofstream(
                     folder / ("copy" + std::to_string(k) + "-" + entry.path().filename().string()),
                     std::ios::binary)
-                    << MovedNorth(log, 700 * k);
+                    << sim::MovedLog(log, 700 * k);
         }
         return folder.string();
     }

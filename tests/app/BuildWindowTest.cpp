@@ -2,6 +2,7 @@
 // is read and remembered for the next run, the map written as vyl-build writes it for the same
 // choices and opened, Cancel and failed builds leaving no file and the map shown before, one
 // build at a time; and File > Export... writing what vyl-export writes.
+#include "tests/support/Files.h"
 #include "tests/support/FormFixture.h"
 
 #include "app/BuildDialog.h"
@@ -41,15 +42,12 @@ using testsupport::UniformMap;
 
 namespace {
 
+using testsupport::Slurp;
+
 constexpr int kGuardMs = 120000; // only ends a hang
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Runs a tool; true when it exits with 0.

@@ -1,6 +1,7 @@
 // Whole files in and out: a target replaced whole or not at all, the permissions new files get,
 // and every failure naming the file and the system's reason.
 #include "fileio/Files.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,10 @@
 
 namespace {
 
+using testsupport::Slurp;
+
 namespace fs = std::filesystem;
 using testsupport::TempDir;
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> Entries(const TempDir& dir) {
     std::vector<std::string> names;

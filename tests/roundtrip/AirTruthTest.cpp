@@ -8,6 +8,7 @@
 // launch, under engine or on the approach may show nothing, or the true air there.
 #include "mapfile/Geo.h"
 #include "mapfile/MapFile.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 #include "tools/sim/FlightSim.h"
 #include "tools/sim/Scenarios.h"
@@ -30,6 +31,9 @@
 
 namespace {
 
+using testsupport::RunCommand;
+using testsupport::Slurp;
+
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t kSeed = 5;
@@ -40,18 +44,6 @@ const char* const kScenarios[] = {
     "09-self-launch",   "10-paraglider",
 };
 const std::set<std::string> kMotorGliders = {"08-engine-in-sink", "09-self-launch"};
-
-int RunCommand(const std::string& command, const std::string& log) {
-    const int status = std::system((command + " >" + log + " 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct Second {
     std::int64_t utc = 0;

@@ -4,6 +4,7 @@
 // glided, and the thermals vyl-build lists must be the climbs that were flown.
 #include "mapfile/Geo.h"
 #include "mapfile/MapFile.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 #include "tools/sim/FlightSim.h"
 
@@ -23,23 +24,13 @@
 
 namespace {
 
+using testsupport::RunCommand;
+using testsupport::Slurp;
+
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t kSeed = 5;
 constexpr int kFlights = 12;
-
-// Runs a command line, its output kept in log; returns the exit status.
-int RunCommand(const std::string& command, const std::string& log) {
-    const int status = std::system((command + " >" + log + " 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct Climb {
     std::string file;

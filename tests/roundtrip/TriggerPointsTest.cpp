@@ -8,6 +8,7 @@
 #include "mapbuild/Partial.h"
 #include "mapbuild/Placement.h"
 #include "mapfile/Geo.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 #include "tools/sim/FlightSim.h"
 
@@ -25,37 +26,13 @@
 
 namespace {
 
+using testsupport::CsvRows;
+using testsupport::RunCommand;
+using testsupport::Slurp;
+
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t kSeed = 5;
-
-int RunCommand(const std::string& command, const std::string& log) {
-    const int status = std::system((command + " >" + log + " 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::vector<std::string>> CsvRows(const fs::path& path, const std::string& header) {
-    std::istringstream in(Slurp(path));
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, header) << path;
-    std::vector<std::vector<std::string>> rows;
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::stringstream ls(line);
-        for (std::string part; std::getline(ls, part, ',');)
-            f.push_back(part);
-        rows.push_back(f);
-    }
-    return rows;
-}
 
 struct TrueClimb {
     std::string file;
