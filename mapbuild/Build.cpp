@@ -1,5 +1,6 @@
 #include "mapbuild/Build.h"
 
+#include "mapbuild/Heap.h"
 #include "mapbuild/Tiles.h"
 #include "mapbuild/Triggers.h"
 
@@ -277,6 +278,7 @@ void RunPass(std::size_t logs, unsigned threads, std::atomic<std::size_t>& done,
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
+            const LargePageHeap heap(LargePageHeap::Thread::Worker);
             loop(t);
             std::lock_guard lock(mutex);
             if (--running == 0) finished.notify_one();

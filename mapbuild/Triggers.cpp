@@ -45,13 +45,14 @@ private:
 
 } // namespace
 
+namespace {
+
 std::optional<TriggerPoint> FindTrigger(const terrain::Terrain& dem,
-                                        const flightlog::AirSample& sample,
+                                        const flightlog::AirSample& sample, const Lean& lean,
                                         const TriggerModel& model, double groundGuess) {
     std::optional<double> ground =
         std::isfinite(groundGuess) ? groundGuess : dem.height(sample.lat, sample.lon);
     if (!ground) return std::nullopt;
-    const Lean lean(sample, model);
     TriggerPoint p{sample.lat, sample.lon, *ground};
     double above = std::max(0.0, sample.height - *ground);
     for (int k = 0; k < model.iterations; ++k) {
@@ -69,6 +70,14 @@ std::optional<TriggerPoint> FindTrigger(const terrain::Terrain& dem,
     return p;
 }
 
+} // namespace
+
+std::optional<TriggerPoint> FindTrigger(const terrain::Terrain& dem,
+                                        const flightlog::AirSample& sample,
+                                        const TriggerModel& model, double groundGuess) {
+    return FindTrigger(dem, sample, Lean(sample, model), model, groundGuess);
+}
+
 void FindTriggerPoints(flightlog::Flight& flight, const terrain::Terrain& dem, bool move,
                        const TriggerModel& model) {
     struct Sum {
@@ -82,16 +91,16 @@ void FindTriggerPoints(flightlog::Flight& flight, const terrain::Terrain& dem, b
         // The samples of a thermal, a second or so apart, rise a metre or two and their
         // trigger points move by a few: near the last one looked up, its ground stands.
         std::optional<TriggerPoint> trigger;
+        const Lean lean(s, model);
         if (sum.near) {
             TriggerPoint p{0.0, 0.0, sum.near->ground};
-            const Lean lean(s, model);
             lean.at(std::max(0.0, s.height - p.ground), p.lat, p.lon);
             if (lean.metres(p.lat, p.lon, sum.near->lat, sum.near->lon) < model.sameGround)
                 trigger = p;
         }
         if (!trigger) {
             trigger =
-                FindTrigger(dem, s, model,
+                FindTrigger(dem, s, lean, model,
                             sum.near ? sum.near->ground : std::numeric_limits<double>::quiet_NaN());
             sum.near = trigger;
         }

@@ -25,10 +25,12 @@ struct TriggerModel {
     double groundWindFraction = 0.5;
     double minClimb = 0.5; // m/s: a weaker climb around the sample is taken as this
     int iterations = 8;
-    double tolerance = 5.0; // m of distance between iterations: found
+    double tolerance = 10.0; // m of distance between iterations: found
     // m: a trigger point this near the last one of its thermal whose ground was looked up
-    // takes that ground (a few metres of a slope make a metre or two of height)
-    double sameGround = 25.0;
+    // takes that ground. Under two pixels of a one-second model: on a 10 degree slope that is
+    // 9 m of height, which moves the point by about as much, a twenty-fifth of a cell. Circling
+    // samples' trigger points lie some 40 m apart, so half of them take their neighbour's.
+    double sameGround = 50.0;
 };
 
 struct TriggerPoint {

@@ -8,6 +8,7 @@
 #include "flightlog/TimeFilter.h"
 #include "mapbuild/Build.h"
 #include "mapbuild/BuiltMap.h"
+#include "mapbuild/Heap.h"
 #include "mapbuild/MapOutput.h"
 #include "mapbuild/Merge.h"
 #include "mapbuild/Partial.h"
@@ -26,7 +27,6 @@
 #include <thread>
 #include <vector>
 
-#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -489,10 +489,7 @@ int Build(const Options& o, const std::optional<cup::CupFile>& cup) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Memory freed by one log is kept for the next rather than handed back and faulted in
-    // again: the peak does not change, the time spent in page faults does.
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    static const mapbuild::LargePageHeap heap(mapbuild::LargePageHeap::Thread::Main);
     const Options o = ParseArguments(argc, argv);
     std::optional<cup::CupFile> cup;
     if (!o.airports.empty()) {
