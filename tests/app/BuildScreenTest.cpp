@@ -7,6 +7,7 @@
 // it skips. Screenshots go to VYL_SCREENSHOT_DIR.
 #include "tests/support/Files.h"
 #include "tests/support/FormFixture.h"
+#include "tests/support/XInput.h"
 #include "tools/sim/MovedLog.h"
 
 #include "app/BuildDialog.h"
@@ -44,6 +45,10 @@ using testsupport::UniformMap;
 
 namespace {
 
+using testsupport::ClickAt;
+using testsupport::PointerTo;
+using testsupport::Xdotool;
+
 using testsupport::Slurp;
 
 constexpr int kGuardMs = 60000; // only ends a hang
@@ -54,22 +59,6 @@ QRgb Entry(int e) {
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-void Xdotool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    ASSERT_TRUE(p.waitForFinished(kGuardMs));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-}
-
-void PointerTo(QPoint global) {
-    Xdotool({"mousemove", QString::number(global.x()), QString::number(global.y())});
-}
-
-void ClickAt(const QWidget* w, QPoint local) {
-    const QPoint at = w->mapToGlobal(local);
-    Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
 void Click(const QWidget* w) {

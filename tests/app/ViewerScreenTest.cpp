@@ -4,6 +4,7 @@
 // the new zoom at once; a print fits the page. Runs under xvfb-run (tests/app/real-window.sh);
 // without an X server or xdotool it skips. Screenshots go to VYL_SCREENSHOT_DIR.
 #include "tests/support/FormFixture.h"
+#include "tests/support/XInput.h"
 
 #include "platform/Surface.h"
 
@@ -30,29 +31,16 @@ using testsupport::UniformMap;
 
 namespace {
 
+using testsupport::ClickAt;
+using testsupport::PointerTo;
+using testsupport::Xdotool;
+
 constexpr int kGuardMs = 60000; // only ends a hang
 constexpr QRgb kWhite = 0xFFFFFFu;
 constexpr QRgb kCoverGrey = 0x404040u; // tests/app/XvfbCover.cpp
 
 QRgb Entry(int e) {
     return mapview::kDefaultClimbPalette[static_cast<std::size_t>(e)] & 0xFFFFFFu;
-}
-
-// A user's input through the X server.
-void Xdotool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    ASSERT_TRUE(p.waitForFinished(kGuardMs));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-}
-
-void PointerTo(QPoint global) {
-    Xdotool({"mousemove", QString::number(global.x()), QString::number(global.y())});
-}
-
-void ClickAt(const QWidget* w, QPoint local) {
-    const QPoint at = w->mapToGlobal(local);
-    Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
 bool Eventually(const std::function<bool()>& condition) {

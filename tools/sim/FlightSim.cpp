@@ -50,21 +50,7 @@ public:
     // One climb up a leaning column, and home.
     SimulatedFlight flyTrigger(int index, std::uint32_t seed) {
         SimulatedFlight out;
-        out.interval = interval_;
-        const std::int64_t day = 20198 + (static_cast<std::int64_t>(index) * 11 + seed) % 140;
-        dayStart_ = day * 86400;
-        t_ = std::floor(static_cast<double>(dayStart_) + 10.5 * 3600 + rnd_.uniform(0.0, 7200.0));
-        startT_ = t_;
-        const auto& airports = sky_.airports();
-        const AirportCell home =
-            airports[static_cast<std::size_t>(rnd_.below(static_cast<int>(airports.size())))];
-        sky_.toLocal(sky_.rowLatitude(home.row), sky_.colLongitude(home.col), homeX_, homeY_);
-        x_ = homeX_;
-        y_ = homeY_;
-        z_ = sky_.elevation(x_, y_);
-        heading_ = std::atan2(-shear_.east, -shear_.north) + rnd_.uniform(-0.3, 0.3);
-        ground(rnd_.uniform(120.0, 300.0));
-        out.takeoff = static_cast<std::int64_t>(t_);
+        const std::int64_t day = takeOff(index, seed, 10.5, shear_.east, shear_.north, out);
         const LandscapeThermal* th = aerotow();
         if (th) {
             double cx = 0, cy = 0;
@@ -81,37 +67,13 @@ public:
                     300.0);
             land(x_ + 2000.0 * std::sin(heading_), y_ + 2000.0 * std::cos(heading_));
         }
-        out.landing = static_cast<std::int64_t>(t_);
-        ground(rnd_.uniform(90.0, 240.0));
-        out.igc = write(index, day);
-        out.fixes = static_cast<int>(fixes_.size());
-        out.landedOut = landedOut_;
+        landed(index, day, out);
         return out;
     }
 
     SimulatedFlight fly(int index, std::uint32_t seed) {
         SimulatedFlight out;
-        out.interval = interval_;
-        // The day and the time of take-off: summer, around local noon.
-        const std::int64_t day = 20198 + (static_cast<std::int64_t>(index) * 11 + seed) % 140;
-        dayStart_ = day * 86400;
-        t_ = static_cast<double>(dayStart_) + 9.5 * 3600 + rnd_.uniform(0.0, 7200.0);
-        t_ = std::floor(t_);
-        startT_ = t_;
-
-        const auto& airports = sky_.airports();
-        const AirportCell home =
-            airports[static_cast<std::size_t>(rnd_.below(static_cast<int>(airports.size())))];
-        double hLat = sky_.rowLatitude(home.row), hLon = sky_.colLongitude(home.col);
-        sky_.toLocal(hLat, hLon, homeX_, homeY_);
-        x_ = homeX_;
-        y_ = homeY_;
-        z_ = sky_.elevation(x_, y_);
-        // Take off into the wind.
-        heading_ = std::atan2(-windX_, -windY_) + rnd_.uniform(-0.3, 0.3);
-
-        ground(rnd_.uniform(120.0, 300.0));
-        out.takeoff = static_cast<std::int64_t>(t_);
+        const std::int64_t day = takeOff(index, seed, 9.5, windX_, windY_, out);
         const LandscapeThermal* releasedIn = aerotow();
         if (releasedIn) {
             double tx = 0, ty = 0;
@@ -120,16 +82,43 @@ public:
             if (glideTo(tx, ty, 100.0, 60.0)) circle(*releasedIn, out);
         }
         flyTask(out);
-        out.landing = static_cast<std::int64_t>(t_);
-        ground(rnd_.uniform(90.0, 240.0));
-
-        out.igc = write(index, day);
-        out.fixes = static_cast<int>(fixes_.size());
-        out.landedOut = landedOut_;
+        landed(index, day, out);
         return out;
     }
 
 private:
+    // A summer's day and a time of take-off from `hour` (local, about) to two hours later, from
+    // one of the landscape's airports, into the wind blowing towards (east, north): the ground
+    // run done, ready for the tow. Returns the day.
+    std::int64_t takeOff(int index, std::uint32_t seed, double hour, double windEast,
+                         double windNorth, SimulatedFlight& out) {
+        out.interval = interval_;
+        const std::int64_t day = 20198 + (static_cast<std::int64_t>(index) * 11 + seed) % 140;
+        dayStart_ = day * 86400;
+        t_ = std::floor(static_cast<double>(dayStart_) + hour * 3600 + rnd_.uniform(0.0, 7200.0));
+        startT_ = t_;
+        const auto& airports = sky_.airports();
+        const AirportCell home =
+            airports[static_cast<std::size_t>(rnd_.below(static_cast<int>(airports.size())))];
+        sky_.toLocal(sky_.rowLatitude(home.row), sky_.colLongitude(home.col), homeX_, homeY_);
+        x_ = homeX_;
+        y_ = homeY_;
+        z_ = sky_.elevation(x_, y_);
+        heading_ = std::atan2(-windEast, -windNorth) + rnd_.uniform(-0.3, 0.3);
+        ground(rnd_.uniform(120.0, 300.0));
+        out.takeoff = static_cast<std::int64_t>(t_);
+        return day;
+    }
+
+    // The landing roll and the log written.
+    void landed(int index, std::int64_t day, SimulatedFlight& out) {
+        out.landing = static_cast<std::int64_t>(t_);
+        ground(rnd_.uniform(90.0, 240.0));
+        out.igc = write(index, day);
+        out.fixes = static_cast<int>(fixes_.size());
+        out.landedOut = landedOut_;
+    }
+
     // The glider's sink in a turn: the polar at the speed of the same lift coefficient,
     // scaled by the load factor.
     double circlingSink() const {
