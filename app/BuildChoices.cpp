@@ -4,6 +4,7 @@
 #include "fileio/Files.h"
 #include "flightlog/PolarTable.h"
 #include "mapbuild/Build.h"
+#include "terrain/Terrain.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -55,6 +56,11 @@ BuildChoices LoadBuildChoices() {
     c.polarPoints = s->value(QStringLiteral("polarPoints")).toString();
     c.automaticPlacement = s->value(QStringLiteral("automaticPlacement"), true).toBool();
     c.centre = s->value(QStringLiteral("centre")).toString();
+    c.months = s->value(QStringLiteral("months")).toString();
+    c.dates = s->value(QStringLiteral("dates")).toString();
+    c.hoursAfterSunrise = s->value(QStringLiteral("hoursAfterSunrise")).toString();
+    c.terrain = s->value(QStringLiteral("terrain")).toString();
+    c.triggerPoints = s->value(QStringLiteral("triggerPoints"), false).toBool();
     c.output = s->value(QStringLiteral("output")).toString();
     return c;
 }
@@ -69,6 +75,11 @@ void SaveBuildChoices(const BuildChoices& c) {
     s->setValue(QStringLiteral("polarPoints"), c.polarPoints);
     s->setValue(QStringLiteral("automaticPlacement"), c.automaticPlacement);
     s->setValue(QStringLiteral("centre"), c.centre);
+    s->setValue(QStringLiteral("months"), c.months);
+    s->setValue(QStringLiteral("dates"), c.dates);
+    s->setValue(QStringLiteral("hoursAfterSunrise"), c.hoursAfterSunrise);
+    s->setValue(QStringLiteral("terrain"), c.terrain);
+    s->setValue(QStringLiteral("triggerPoints"), c.triggerPoints);
     s->setValue(QStringLiteral("output"), c.output);
 }
 
@@ -116,6 +127,41 @@ std::optional<BuildRequest> ParseBuildChoices(const BuildChoices& c, QString& er
     if (!c.automaticPlacement) {
         r.centre = ParseCentre(c.centre, error);
         if (!r.centre) return std::nullopt;
+    }
+
+    // The same parsers as vyl-build's options, so that a choice means the same in both.
+    // The same parsers as vyl-build's options, so that a choice means the same in both; each
+    // reason names what it parses ("months: expected ...").
+    const std::pair<const QString*,
+                    bool (*)(std::string_view, flightlog::TimeFilter&, std::string&)>
+        filters[] = {{&c.months, flightlog::ParseMonths},
+                     {&c.dates, flightlog::ParseDates},
+                     {&c.hoursAfterSunrise, flightlog::ParseHoursAfterSunrise}};
+    for (const auto& [field, parse] : filters) {
+        const QString text = field->trimmed();
+        if (text.isEmpty()) continue;
+        std::string why;
+        if (!parse(text.toStdString(), r.timeFilter, why)) {
+            error = QStringLiteral("The filter \"%1\" cannot be used: %2.")
+                        .arg(text, QString::fromStdString(why));
+            return std::nullopt;
+        }
+    }
+
+    if (c.triggerPoints && c.terrain.trimmed().isEmpty()) {
+        error = QStringLiteral("Thermals are placed at their trigger points with a terrain model: "
+                               "choose one, or place them where they were flown.");
+        return std::nullopt;
+    }
+    if (!c.terrain.trimmed().isEmpty()) {
+        std::string why;
+        r.terrain = terrain::Terrain::Open(Local(c.terrain.trimmed()), why);
+        if (!r.terrain) {
+            error = QStringLiteral("The terrain model cannot be used.\n\n%1")
+                        .arg(QString::fromLocal8Bit(why.c_str()));
+            return std::nullopt;
+        }
+        r.triggerPoints = c.triggerPoints;
     }
 
     if (!c.airports.isEmpty()) {

@@ -5,14 +5,20 @@
 
 #include "cup/Cup.h"
 #include "flightlog/Polar.h"
+#include "flightlog/TimeFilter.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace terrain {
+class Terrain;
+}
 
 struct BuildChoices {
     enum class PolarFrom { GliderType = 0, Table = 1, Points = 2 };
@@ -24,7 +30,14 @@ struct BuildChoices {
     QString polarPoints; // "V1,S1,V2,S2,V3,S3"
     bool automaticPlacement = true;
     QString centre; // "LAT,LON" in decimal degrees
-    QString output; // the map file to write
+    // The season and the time of day, as vyl-build's --months, --dates and
+    // --hours-after-sunrise take them; each empty for all.
+    QString months;             // "5-7", "11-2"
+    QString dates;              // "2025-05-01..2025-07-31"
+    QString hoursAfterSunrise;  // "2-6"
+    QString terrain;            // a terrain model; empty for none
+    bool triggerPoints = false; // thermals at their trigger points, with a terrain model
+    QString output;             // the map file to write
 
     bool operator==(const BuildChoices&) const = default;
 };
@@ -41,6 +54,9 @@ struct BuildRequest {
     std::string polarName;                 // the table's entry, when chosen by name
     std::string airportsPath;
     std::optional<cup::CupFile> airports;
+    flightlog::TimeFilter timeFilter;
+    std::shared_ptr<const terrain::Terrain> terrain; // null without one
+    bool triggerPoints = false;
     std::string output;
 };
 

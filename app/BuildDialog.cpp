@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -12,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -111,6 +113,31 @@ BuildDialog::BuildDialog(QWidget* parent) : QDialog(parent) {
     placeLayout->addLayout(Row(placeAutomatically));
     placeLayout->addLayout(Row(placeAtCentre, centre));
 
+    auto* timeBox = new QGroupBox(QStringLiteral("Season and time of day (optional)"));
+    months = new QLineEdit;
+    months->setPlaceholderText(QStringLiteral("all; e.g. 5-7, or 11-2 through the new year"));
+    dates = new QLineEdit;
+    dates->setPlaceholderText(QStringLiteral("all; e.g. 2025-05-01..2025-07-31"));
+    hoursAfterSunrise = new QLineEdit;
+    hoursAfterSunrise->setPlaceholderText(QStringLiteral("all; e.g. 2-6"));
+    auto* timeLayout = new QFormLayout(timeBox);
+    timeLayout->addRow(QStringLiteral("Months:"), months);
+    timeLayout->addRow(QStringLiteral("Dates:"), dates);
+    timeLayout->addRow(QStringLiteral("Hours after sunrise:"), hoursAfterSunrise);
+
+    auto* terrainBox = new QGroupBox(
+        QStringLiteral("Terrain model (optional: GeoTIFF, VRT or any raster GDAL reads)"));
+    terrain = new QLineEdit;
+    browseTerrain = new QPushButton(QStringLiteral("Browse..."));
+    triggerPoints = new QCheckBox(
+        QStringLiteral("Place thermals where their air left the ground (trigger points)"));
+    auto* terrainRow = new QHBoxLayout;
+    terrainRow->addWidget(terrain, 1);
+    terrainRow->addWidget(browseTerrain);
+    auto* terrainLayout = new QVBoxLayout(terrainBox);
+    terrainLayout->addLayout(terrainRow);
+    terrainLayout->addWidget(triggerPoints);
+
     auto* outputBox = new QGroupBox(QStringLiteral("Map file to write"));
     output = new QLineEdit;
     browseOutput = new QPushButton(QStringLiteral("Browse..."));
@@ -131,6 +158,8 @@ BuildDialog::BuildDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(airportsBox);
     layout->addWidget(polarBox);
     layout->addWidget(placeBox);
+    layout->addWidget(timeBox);
+    layout->addWidget(terrainBox);
     layout->addWidget(outputBox);
     layout->addLayout(buttons);
     resize(560, minimumSizeHint().height());
@@ -156,6 +185,14 @@ BuildDialog::BuildDialog(QWidget* parent) : QDialog(parent) {
             QStringLiteral("CUP waypoint files (*.cup *.CUP);;Any file (*)"));
         if (!file.isEmpty()) airports->setText(file);
     });
+    connect(browseTerrain, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Terrain Model"), StartFolder(terrain->text()),
+            QStringLiteral("Terrain models (*.tif *.tiff *.vrt *.hgt *.dem *.asc *.TIF);;Any file "
+                           "(*)"));
+        if (!file.isEmpty()) terrain->setText(file);
+    });
+    connect(terrain, &QLineEdit::textChanged, this, [this] { updateEnabled(); });
     connect(browseOutput, &QPushButton::clicked, this, [this] {
         QFileDialog dialog(this, QStringLiteral("Map File to Write"), StartFolder(output->text()),
                            QStringLiteral("Corvalind files (*.vyl)"));
@@ -186,6 +223,11 @@ void BuildDialog::setChoices(const BuildChoices& c) {
     placeAutomatically->setChecked(c.automaticPlacement);
     placeAtCentre->setChecked(!c.automaticPlacement);
     centre->setText(c.centre);
+    months->setText(c.months);
+    dates->setText(c.dates);
+    hoursAfterSunrise->setText(c.hoursAfterSunrise);
+    terrain->setText(c.terrain);
+    triggerPoints->setChecked(c.triggerPoints);
     output->setText(c.output);
     updateEnabled();
 }
@@ -202,6 +244,11 @@ BuildChoices BuildDialog::choices() const {
     c.polarPoints = polarPoints->text().trimmed();
     c.automaticPlacement = !placeAtCentre->isChecked();
     c.centre = centre->text().trimmed();
+    c.months = months->text().trimmed();
+    c.dates = dates->text().trimmed();
+    c.hoursAfterSunrise = hoursAfterSunrise->text().trimmed();
+    c.terrain = terrain->text().trimmed();
+    c.triggerPoints = triggerPoints->isChecked() && !c.terrain.isEmpty();
     c.output = output->text().trimmed();
     return c;
 }
@@ -218,6 +265,9 @@ void BuildDialog::updateEnabled() {
     polarName->setEnabled(polarFromTable->isChecked());
     polarPoints->setEnabled(polarFromPoints->isChecked());
     centre->setEnabled(placeAtCentre->isChecked());
+    // Trigger points need the ground: without a model the box keeps its tick for when one
+    // is given, but greyed.
+    triggerPoints->setEnabled(!terrain->text().trimmed().isEmpty());
 }
 
 void BuildDialog::build() {

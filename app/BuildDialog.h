@@ -12,6 +12,7 @@
 #include <functional>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -48,6 +49,12 @@ public:
     QRadioButton* placeAutomatically;
     QRadioButton* placeAtCentre;
     QLineEdit* centre;
+    QLineEdit* months;
+    QLineEdit* dates;
+    QLineEdit* hoursAfterSunrise;
+    QLineEdit* terrain;
+    QPushButton* browseTerrain;
+    QCheckBox* triggerPoints;
     QLineEdit* output;
     QPushButton* browseOutput;
     QPushButton* buildButton;

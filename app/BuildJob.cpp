@@ -2,7 +2,9 @@
 
 #include "mapbuild/Build.h"
 #include "mapbuild/BuiltMap.h"
+#include "mapbuild/MapOutput.h"
 #include "mapbuild/Report.h"
+#include "terrain/Terrain.h"
 
 #include <QFile>
 #include <QMetaObject>
@@ -64,6 +66,9 @@ void BuildJob::run() {
     b.logs = r.logs;
     b.centre = r.centre;
     b.polar = r.polar;
+    b.timeFilter = r.timeFilter;
+    b.terrain = r.terrain;
+    b.triggerPoints = r.triggerPoints;
     b.jobs = std::max(1u, std::thread::hardware_concurrency());
     b.listThermals = false;
     b.keepLogReports = false; // memory stays flat however many logs there are
@@ -94,9 +99,11 @@ void BuildJob::run() {
         return stop_.load();
     };
     const std::string polarSetting = mapbuild::PolarSetting(r.polar);
-    // The window builds without a time filter, as vyl-build does without one.
-    const std::string timeFilter =
-        b.timeFilter.keepsAll() ? std::string() : b.timeFilter.describe();
+    // What the information text says the map holds, as vyl-build words it.
+    const std::string selection = mapbuild::MapSelection(
+        b.timeFilter.keepsAll() ? std::string() : b.timeFilter.describe(),
+        b.terrain && b.triggerPoints ? mapbuild::TriggerPointSetting(b.terrain->path())
+                                     : std::string());
     const std::vector<cup::Waypoint>* airfields = r.airports ? &r.airports->waypoints : nullptr;
     b.snapshotInterval = liveMapInterval;
     b.snapshot = [&](const mapbuild::Accumulator& acc, const mapbuild::Placement& placement) {
@@ -104,7 +111,7 @@ void BuildJob::run() {
         mapbuild::BuiltMap written;
         fileio::Error error;
         // The live map is only for the screen: one that cannot be written is skipped.
-        if (!mapbuild::WriteBuiltMap(livePath_, placement, acc, polarSetting, timeFilter, airfields,
+        if (!mapbuild::WriteBuiltMap(livePath_, placement, acc, polarSetting, selection, airfields,
                                      written, error))
             return;
         liveMapQueued_ = true;
@@ -145,7 +152,7 @@ void BuildJob::run() {
                 fileio::Error error;
                 out.written =
                     mapbuild::WriteBuiltMap(r.output, *result.placement, result.acc, polarSetting,
-                                            result.timeFilter, airfields, written, error);
+                                            selection, airfields, written, error);
                 if (r.airports) {
                     out.summary << QStringLiteral("airports: %1 written from %2")
                                        .arg(written.airports.written)

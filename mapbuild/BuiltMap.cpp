@@ -6,7 +6,7 @@
 namespace mapbuild {
 
 bool WriteBuiltMap(const std::string& path, const Placement& placement, const Accumulator& acc,
-                   const std::string& polar, const std::string& timeFilter,
+                   const std::string& polar, const std::string& selection,
                    const std::vector<cup::Waypoint>* airfields, BuiltMap& written,
                    fileio::Error& error) {
     written = {};
@@ -22,7 +22,7 @@ bool WriteBuiltMap(const std::string& path, const Placement& placement, const Ac
         last = std::max(last, meta.takeoff);
     }
     written.info = MakeInfoText(static_cast<std::int64_t>(acc.flights().size()), first, last, polar,
-                                timeFilter);
+                                selection);
     return WriteMapAtomically(path, HeaderText(placement, flag), written.airports.text,
                               written.info, acc, error);
 }

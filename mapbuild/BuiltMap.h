@@ -21,10 +21,10 @@ struct BuiltMap {
 };
 
 // Writes the map atomically. airfields may be null (no airport list, the flag 0). polar is the
-// build's polar setting as PolarSetting gives it.
-// timeFilter is the build's as TimeFilter::describe gives it, empty without one.
+// build's polar setting as PolarSetting gives it; selection what the map keeps of the logs as
+// MapSelection words it (the time filter, the trigger points), empty for all of it.
 bool WriteBuiltMap(const std::string& path, const Placement& placement, const Accumulator& acc,
-                   const std::string& polar, const std::string& timeFilter,
+                   const std::string& polar, const std::string& selection,
                    const std::vector<cup::Waypoint>* airfields, BuiltMap& written,
                    fileio::Error& error);
 

@@ -148,6 +148,16 @@ TEST_F(BuildWindow, ChoicesAreCheckedBeforeAnyLogIsRead) {
         {"an airport file without a waypoint",
          [&](BuildChoices& c) { c.airports = Q(dir.file("garbage.cup")); },
          "The airport file " + Q(dir.file("garbage.cup")) + " holds no waypoint"},
+        {"months past December", [](BuildChoices& c) { c.months = "13-2"; },
+         "The filter \"13-2\" cannot be used: months: expected FROM-TO with months 1 to 12"},
+        {"dates the wrong way round", [](BuildChoices& c) { c.dates = "2019-09-01..2019-03-01"; },
+         "The filter \"2019-09-01..2019-03-01\" cannot be used: dates:"},
+        {"hours after sunrise backwards", [](BuildChoices& c) { c.hoursAfterSunrise = "6-2"; },
+         "The filter \"6-2\" cannot be used: hours after sunrise:"},
+        {"trigger points without a terrain model", [](BuildChoices& c) { c.triggerPoints = true; },
+         "trigger points with a terrain model: choose one"},
+        {"a missing terrain model", [&](BuildChoices& c) { c.terrain = Q(dir.file("none.tif")); },
+         Q(dir.file("none.tif")) + ": cannot be used as a terrain model: No such file"},
         {"no map file", [](BuildChoices& c) { c.output = " "; }, "Choose the map file to write."},
         {"a map in a missing folder",
          [&](BuildChoices& c) { c.output = Q(dir.file("nowhere/map.vyl")); },
@@ -173,6 +183,15 @@ TEST_F(BuildWindow, ChoicesAreCheckedBeforeAnyLogIsRead) {
 // The same choices given to vyl-build give the same bytes; each opens as File > Open... would.
 TEST_F(BuildWindow, TheMapIsWhatVylBuildWritesForTheSameChoices) {
     std::ofstream(dir.file("airports.cup")) << kAirports;
+    // Ground under the Italian flights: a plane rising to the north-east, 2 m a pixel.
+    terrain::DemRaster ground;
+    ground.width = ground.height = 600;
+    ground.geoTransform = {12.5, 0.0025, 0.0, 42.2, 0.0, -0.0025};
+    for (int row = 0; row < ground.height; ++row)
+        for (int col = 0; col < ground.width; ++col)
+            ground.heights.push_back(static_cast<float>(50 + 2 * col + 2 * (ground.height - row)));
+    std::string demError;
+    ASSERT_TRUE(terrain::WriteDem(dir.file("ground.tif"), ground, demError)) << demError;
     struct Case {
         const char* name;
         std::function<void(BuildChoices&)> change;
@@ -195,6 +214,15 @@ TEST_F(BuildWindow, TheMapIsWhatVylBuildWritesForTheSameChoices) {
              c.polarPoints = "90,0.7,130,1.1,170,2.0";
          },
          {"--polar", "90,0.7,130,1.1,170,2.0"}},
+        {"a season, hours after sunrise, trigger points on a terrain model",
+         [&](BuildChoices& c) {
+             c.months = "2-4";
+             c.hoursAfterSunrise = "2-9";
+             c.terrain = Q(dir.file("ground.tif"));
+             c.triggerPoints = true;
+         },
+         {"--months", "2-4", "--hours-after-sunrise", "2-9", "--terrain", Q(dir.file("ground.tif")),
+          "--trigger-points"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,9 +247,14 @@ TEST_F(BuildWindow, TheMapIsWhatVylBuildWritesForTheSameChoices) {
         EXPECT_TRUE(form->buildSummary()->isVisible());
         EXPECT_TRUE(form->buildSummary()->headline->text().contains("is built and open"));
         EXPECT_TRUE(summary.startsWith("5 logs read")) << summary.toStdString();
-        EXPECT_TRUE(summary.contains("new_zealand.igc")) << "the southern flight is named";
+        // The southern flight is named, unless the season leaves it out.
+        EXPECT_EQ(summary.contains("new_zealand.igc"), !c.arguments.contains("--months"));
         EXPECT_TRUE(summary.contains("map written: " + Q(dir.file("built.vyl"))));
         EXPECT_EQ(summary.contains("airports: 2 written"), c.arguments.contains("--airports"))
+            << summary.toStdString();
+        // The map says what it keeps of the logs.
+        EXPECT_EQ(summary.contains("Feb-Apr, 2-9 h after sunrise, trigger points (ground.tif)"),
+                  c.arguments.contains("--trigger-points"))
             << summary.toStdString();
     }
 }
@@ -241,6 +274,11 @@ TEST_F(BuildWindow, TheDialogRemembersTheLastChoices) {
     dialog->polarName->setCurrentText("Discus 2");
     dialog->placeAtCentre->setChecked(true);
     dialog->centre->setText("41.6, 13.1");
+    dialog->months->setText("1-12");
+    dialog->hoursAfterSunrise->setText("0-24");
+    dialog->triggerPoints->setChecked(true);
+    EXPECT_FALSE(dialog->triggerPoints->isEnabled()) << "trigger points wait for a terrain model";
+    EXPECT_FALSE(dialog->choices().triggerPoints);
     dialog->output->setText(Q(dir.file("built.vyl")));
     EXPECT_FALSE(dialog->polarPoints->isEnabled()) << "only the polar chosen takes input";
     const BuildChoices chosen = dialog->choices();
@@ -256,6 +294,7 @@ TEST_F(BuildWindow, TheDialogRemembersTheLastChoices) {
     EXPECT_EQ(form->buildDialog()->choices(), chosen);
     EXPECT_TRUE(form->buildDialog()->polarName->isEnabled());
     EXPECT_EQ(form->buildDialog()->polarName->currentText(), "Discus 2");
+    EXPECT_EQ(form->buildDialog()->months->text(), "1-12");
 }
 
 TEST_F(BuildWindow, CancelLeavesNoFileAndTheMapShownBefore) {
