@@ -2,6 +2,7 @@
 // and folders of them open the build dialog with them listed.
 #include "app/Unit1.h"
 
+#include "mapbuild/Build.h"
 #include "platform/Platform.h"
 
 #include <QDragEnterEvent>
@@ -28,8 +29,8 @@ QStringList LocalFiles(const QMimeData* data) {
 }
 
 bool IsFlightLogOrFolder(const QString& path) {
-    const QFileInfo info(path);
-    return info.isDir() || info.suffix().compare(QLatin1String("igc"), Qt::CaseInsensitive) == 0;
+    return QFileInfo(path).isDir() ||
+           mapbuild::IsFlightLogName(QFile::encodeName(path).toStdString());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "flightlog/Igc.h"
 
+#include "flightlog/Calendar.h"
 #include "mapfile/Geo.h"
 
 #include <algorithm>
@@ -233,23 +234,6 @@ inline bool Altitude(const char* p, int& out) {
     if (v < 0) return false;
     out = v;
     return true;
-}
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-std::int64_t DaysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return static_cast<std::int64_t>(era) * 146097 + doe - 719468;
-}
-
-bool ValidDate(int y, int m, int d) {
-    if (m < 1 || m > 12 || d < 1) return false;
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
 }
 
 struct Extension {

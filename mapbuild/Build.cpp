@@ -38,13 +38,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsIgcName(const fs::path& p) {
-    std::string ext = p.extension().string();
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".igc";
-}
-
 std::string Degrees(double v, char positive, char negative) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f %c", std::fabs(v), v < 0 ? negative : positive);
@@ -857,6 +850,13 @@ BuildResult LogBuild::run() {
 
 } // namespace
 
+bool IsFlightLogName(const std::string& path) {
+    std::string ext = fs::path(path).extension().string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".igc";
+}
+
 std::vector<std::string> ExpandLogArguments(const std::vector<std::string>& args) {
     std::vector<std::string> out;
     for (const std::string& a : args) {
@@ -869,7 +869,8 @@ std::vector<std::string> ExpandLogArguments(const std::vector<std::string>& args
         for (auto it = fs::recursive_directory_iterator(
                  a, fs::directory_options::skip_permission_denied, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (IsIgcName(it->path()) && it->is_regular_file(ec)) found.push_back(it->path());
+            if (IsFlightLogName(it->path().string()) && it->is_regular_file(ec))
+                found.push_back(it->path());
         std::sort(found.begin(), found.end());
         out.insert(out.end(), found.begin(), found.end());
     }
