@@ -321,8 +321,6 @@ void BuildProgressWindow::showStatus(const BuildStatus& s) {
                        .arg(s.logsTotal)
                        .arg(megabytes, 0, 'f', 1)
                        .arg(megabytes / seconds, 0, 'f', 1);
-    // Fixes are counted as the logs' reports come in, which a build placed automatically holds
-    // back until every log has been read.
     if (s.fixes > 0)
         text += QStringLiteral(", %1 fixes/s")
                     .arg(static_cast<qlonglong>(static_cast<double>(s.fixes) / seconds));

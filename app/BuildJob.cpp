@@ -72,10 +72,8 @@ void BuildJob::run() {
     b.jobs = std::max(1u, std::thread::hardware_concurrency());
     b.listThermals = false;
     b.keepLogReports = false; // memory stays flat however many logs there are
-    std::atomic<std::int64_t> fixes{0};
     QStringList logLines;
     b.logDone = [&](const mapbuild::LogReport& log) {
-        fixes += log.fixes;
         for (const std::string& line : mapbuild::LogLines(log))
             logLines << Text(line);
     };
@@ -87,7 +85,7 @@ void BuildJob::run() {
         if (now - lastProgress < std::chrono::milliseconds(100) || progressQueued_.exchange(true))
             return;
         lastProgress = now;
-        BuildStatus s{p.fraction, p.logsDone, p.logsTotal, p.bytesRead, fixes.load(), 0.0};
+        BuildStatus s{p.fraction, p.logsDone, p.logsTotal, p.bytesRead, p.fixesRead, 0.0};
         s.seconds = std::chrono::duration<double>(now - started_).count();
         post([this, s] {
             progressQueued_ = false;

@@ -23,7 +23,7 @@ struct BuildStatus {
     std::size_t logsDone = 0;
     std::size_t logsTotal = 0;
     std::int64_t bytesRead = 0;
-    std::int64_t fixes = 0; // of the logs finished
+    std::int64_t fixes = 0; // of the logs analysed
     double seconds = 0.0;   // since the build started
 };
 

@@ -570,7 +570,7 @@ private:
 
     // Progress: logs read, the logs read a second time included.
     std::atomic<std::size_t> done_{0}, again_{0}, doneAgain_{0};
-    std::atomic<std::int64_t> bytesRead_{0};
+    std::atomic<std::int64_t> bytesRead_{0}, fixesRead_{0};
     double shown_ = 0.0;
     std::chrono::steady_clock::time_point lastSnapshot_{};
 };
@@ -611,6 +611,7 @@ std::vector<FoundFlight> LogBuild::analyse(std::size_t i, LogReport* report,
     }
     analysis = flightlog::AnalyseLog(bytes.view(), {options_.polar, {}});
     if (report) {
+        fixesRead_.fetch_add(analysis.fixes);
         report->fixes = analysis.fixes;
         report->skipped = std::move(analysis.skipped);
         report->aircraftType = std::move(analysis.aircraftType);
@@ -761,6 +762,7 @@ void LogBuild::tick() {
         p.logsDone = done_.load() + doneAgain_.load();
         p.logsTotal = n_ + again_.load();
         p.bytesRead = bytesRead_.load();
+        p.fixesRead = fixesRead_.load();
         shown_ = std::max(shown_, std::min(1.0, static_cast<double>(p.logsDone) /
                                                     static_cast<double>(p.logsTotal)));
         p.fraction = shown_;

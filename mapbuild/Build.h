@@ -51,6 +51,7 @@ struct BuildProgress {
     std::size_t logsDone = 0;
     std::size_t logsTotal = 0;  // the logs read a second time included
     std::int64_t bytesRead = 0; // of the logs, counted once each
+    std::int64_t fixesRead = 0; // of the logs analysed, counted once each
 };
 
 struct BuildOptions {

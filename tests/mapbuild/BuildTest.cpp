@@ -159,7 +159,16 @@ TEST(Build, WithoutACentreTheSamplesKeptOrReadAgainPlaceAsTheCentreGiven) {
         o.jobs = jobs;
         o.keptSampleBytes = budget;
         o.listThermals = listThermals;
-        return mapbuild::BuildFromLogs(o);
+        mapbuild::BuildProgress last;
+        o.progress = [&](const mapbuild::BuildProgress& p) { last = p; };
+        auto r = mapbuild::BuildFromLogs(o);
+        // The progress counts each log once, read again or not.
+        EXPECT_EQ(last.fixesRead, r.fixes) << "budget " << budget;
+        std::int64_t bytes = 0;
+        for (const auto& log : r.logs)
+            bytes += log.bytes;
+        EXPECT_EQ(last.bytesRead, bytes) << "budget " << budget;
+        return r;
     };
     const auto kept = build(std::size_t{1} << 30, 1);
     ASSERT_TRUE(kept.placement) << kept.error;
