@@ -49,7 +49,12 @@ std::string WorldFilePath(const std::string& png) {
 
 bool WritePng(const MapGrid& grid, const mapview::DisplayOptions& options, const std::string& out,
               std::string& error) {
-    const QImage image = GridImage(grid, options);
+    QImage image = GridImage(grid, options);
+    // A fixed resolution (100 dpi, Qt's own default where there is no screen), so that the same
+    // map gives the same file from vyl-export and from the window, whose screen's would differ.
+    constexpr int kDotsPerMetre = 3937;
+    image.setDotsPerMeterX(kDotsPerMetre);
+    image.setDotsPerMeterY(kDotsPerMetre);
     fileio::Error failure;
     const bool written =
         fileio::WriteAtomically(

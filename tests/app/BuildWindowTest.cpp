@@ -473,14 +473,11 @@ TEST_F(BuildWindow, ExportWritesWhatVylExportWrites) {
             RunTool(VYL_EXPORT_EXE, QStringList{Q(map), "--geotiff", tool + ".tif", "--png",
                                                 tool + ".png", "--hotspots", tool + ".cup"} +
                                         c.arguments));
-        // The PNG's pixels: its resolution chunk follows the default of the program that wrote
-        // it (a window's screen, or none).
         const QImage picture(Q(dir.file("varied.png")));
         ASSERT_FALSE(picture.isNull());
-        EXPECT_TRUE(picture == QImage(tool + ".png")) << "the pictures differ";
         for (const auto& [window, byTool] :
-             {std::pair{"varied.tif", "tool.tif"}, std::pair{"varied.pgw", "tool.pgw"},
-              std::pair{"varied-hotspots.cup", "tool.cup"}}) {
+             {std::pair{"varied.tif", "tool.tif"}, std::pair{"varied.png", "tool.png"},
+              std::pair{"varied.pgw", "tool.pgw"}, std::pair{"varied-hotspots.cup", "tool.cup"}}) {
             SCOPED_TRACE(window);
             const std::string bytes = Slurp(dir.file(window));
             EXPECT_FALSE(bytes.empty());
