@@ -84,20 +84,14 @@ ExportReport RunExport(const std::string& map, const ExportChoices& c) {
                 report.errors << Text(error);
                 return report;
             }
-            int off = 0;
-            for (auto& spot : spots)
-                off += !(spot.elevation = dem->height(spot.lat, spot.lon));
-            if (off > 0)
+            if (const int off = vylexport::SetElevations(spots, *dem); off > 0)
                 report.notes << QStringLiteral("%1 of the spots lie off the terrain model %2: "
                                                "their elevation is written as 0m.")
                                     .arg(off)
                                     .arg(c.terrain);
         }
-        fileio::Error failure;
-        const bool ok =
-            fileio::WriteFileAtomically(out, vylexport::FormatHotspotsCup(spots), failure);
-        if (!ok) error = failure.message();
-        done(ok, "wrote " + out + " (" + std::to_string(spots.size()) + " spots)");
+        done(vylexport::WriteHotspots(spots, out, error),
+             "wrote " + out + " (" + std::to_string(spots.size()) + " spots)");
     }
     if (!c.png.isEmpty()) {
         const std::string out = Local(c.png);

@@ -1,7 +1,9 @@
 #include "export/Hotspots.h"
 
 #include "cup/Cup.h"
+#include "fileio/Files.h"
 #include "mapfile/Geo.h"
+#include "terrain/Terrain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,6 +174,20 @@ std::string FormatHotspotsCup(const std::vector<Hotspot>& spots) {
         waypoints.push_back(std::move(w));
     }
     return cup::FormatCup(waypoints);
+}
+
+int SetElevations(std::vector<Hotspot>& spots, const terrain::Terrain& dem) {
+    int off = 0;
+    for (Hotspot& spot : spots)
+        off += !(spot.elevation = dem.height(spot.lat, spot.lon));
+    return off;
+}
+
+bool WriteHotspots(const std::vector<Hotspot>& spots, const std::string& out, std::string& error) {
+    fileio::Error failure;
+    if (fileio::WriteFileAtomically(out, FormatHotspotsCup(spots), failure)) return true;
+    error = failure.message();
+    return false;
 }
 
 } // namespace vylexport

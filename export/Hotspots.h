@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace terrain {
+class Terrain;
+}
+
 namespace vylexport {
 
 struct HotspotOptions {
@@ -45,5 +49,13 @@ std::vector<Hotspot> CombineHotspots(const std::vector<std::vector<Hotspot>>& ma
 // The CUP text: one waypoint a spot, named "T2.0 m/s 001", a plain waypoint at its elevation
 // ("412m"), or at 0m where that is unknown.
 std::string FormatHotspotsCup(const std::vector<Hotspot>& spots);
+
+// Each spot's elevation from the terrain model: the ground's height at it. Returns how many lie
+// off the model, whose elevation stays unknown.
+int SetElevations(std::vector<Hotspot>& spots, const terrain::Terrain& dem);
+
+// Writes the spots' CUP text to out, atomically; false with error naming the file and the
+// reason.
+bool WriteHotspots(const std::vector<Hotspot>& spots, const std::string& out, std::string& error);
 
 } // namespace vylexport

@@ -183,19 +183,12 @@ int main(int argc, char** argv) {
     if (!o.hotspots.empty()) {
         auto spots = spotsOfMaps.size() == 1 ? spotsOfMaps.front()
                                              : vylexport::CombineHotspots(spotsOfMaps, o.spots);
-        if (dem) {
-            int off = 0;
-            for (auto& spot : spots)
-                off += !(spot.elevation = dem->height(spot.lat, spot.lon));
-            if (off > 0)
+        if (dem)
+            if (const int off = vylexport::SetElevations(spots, *dem); off > 0)
                 program.warn(std::to_string(off) + " of the spots lie off the terrain model " +
                              o.terrain + ": their elevation is written as 0m");
-        }
-        fileio::Error failure;
-        const bool written =
-            fileio::WriteFileAtomically(o.hotspots, vylexport::FormatHotspotsCup(spots), failure);
-        if (!written) error = failure.message();
-        report(written, "wrote " + o.hotspots + " (" + std::to_string(spots.size()) + " spots)");
+        report(vylexport::WriteHotspots(spots, o.hotspots, error),
+               "wrote " + o.hotspots + " (" + std::to_string(spots.size()) + " spots)");
     }
     if (!o.png.empty())
         report(vylexport::WritePng(*grid, o.colours, o.png, error),
