@@ -2,9 +2,7 @@
 
 #include "mapbuild/Build.h"
 #include "mapbuild/BuiltMap.h"
-#include "mapbuild/MapOutput.h"
 #include "mapbuild/Report.h"
-#include "terrain/Terrain.h"
 
 #include <QFile>
 #include <QMetaObject>
@@ -16,11 +14,6 @@ namespace {
 
 QString Text(const std::string& s) {
     return QString::fromLocal8Bit(s.c_str());
-}
-
-QString Corner(const mapfile::TMapHeader& h) {
-    return QString::asprintf("%d deg %02d min N, %d deg %02d min E", h.OriginLatDeg, h.OriginLatMin,
-                             h.OriginLonDeg, h.OriginLonMin);
 }
 
 } // namespace
@@ -98,10 +91,7 @@ void BuildJob::run() {
     };
     const std::string polarSetting = mapbuild::PolarSetting(r.polar);
     // What the information text says the map holds, as vyl-build words it.
-    const std::string selection = mapbuild::MapSelection(
-        b.timeFilter.keepsAll() ? std::string() : b.timeFilter.describe(),
-        b.terrain && b.triggerPoints ? mapbuild::TriggerPointSetting(b.terrain->path())
-                                     : std::string());
+    const std::string selection = mapbuild::SelectionOf(b);
     const std::vector<cup::Waypoint>* airfields = r.airports ? &r.airports->waypoints : nullptr;
     b.snapshotInterval = liveMapInterval;
     b.snapshot = [&](const mapbuild::Accumulator& acc, const mapbuild::Placement& placement) {
@@ -151,19 +141,15 @@ void BuildJob::run() {
                 out.written =
                     mapbuild::WriteBuiltMap(r.output, *result.placement, result.acc, polarSetting,
                                             selection, airfields, written, error);
-                if (r.airports) {
-                    out.summary << QStringLiteral("airports: %1 written from %2")
-                                       .arg(written.airports.written)
-                                       .arg(Text(r.airportsPath));
-                    for (const std::string& note : written.airports.notes)
-                        out.summary << QStringLiteral("  ") + Text(note);
-                }
-                if (out.written)
-                    out.summary << Text("map written: " + r.output + " (north-west corner ") +
-                                       Corner(result.placement->header) + QStringLiteral("; ") +
-                                       Text(written.info) + QLatin1Char(')');
-                else
+                auto lines = mapbuild::MapWrittenLines(r.output, *result.placement, written,
+                                                       r.airports ? r.airportsPath : std::string());
+                // The airports' lines whether or not the map could be written.
+                if (!out.written) {
+                    lines.pop_back();
                     out.error = Text(error.message());
+                }
+                for (const std::string& line : lines)
+                    out.summary << Text(line);
             }
         }
         out.summary << logLines;

@@ -1,6 +1,7 @@
 #include "mapbuild/Build.h"
 
 #include "mapbuild/Heap.h"
+#include "mapbuild/MapOutput.h"
 #include "mapbuild/Tiles.h"
 #include "mapbuild/Triggers.h"
 
@@ -521,6 +522,15 @@ std::string Shown(const std::string& type) {
     return type.size() > 40 ? out + "..." : out;
 }
 
+// The time filter and the trigger points of a build as BuildResult records them; empty for
+// none.
+std::string TimeFilterSetting(const BuildOptions& o) {
+    return o.timeFilter.keepsAll() ? std::string() : o.timeFilter.describe();
+}
+std::string TriggerSetting(const BuildOptions& o) {
+    return o.terrain && o.triggerPoints ? TriggerPointSetting(o.terrain->path()) : std::string();
+}
+
 // One build. Its stages: each log read and analysed (Analyse), its flights placed on the map
 // (Place) at once or once the square is chosen (ChooseSquare), and each log's report finished
 // in the order of the logs (Finish), where a flight met again is told apart from its first.
@@ -584,10 +594,9 @@ LogBuild::LogBuild(const BuildOptions& options)
         cells_.push_back(std::make_unique<ThreadCells>(options.keepCells));
     tileAccs_.resize(options.tiles ? threads_ : 0);
     if (options.keepLogReports) result_.logs.resize(n_);
-    if (!options.timeFilter.keepsAll()) result_.timeFilter = options.timeFilter.describe();
+    result_.timeFilter = TimeFilterSetting(options);
     if (options.terrain) result_.terrain = options.terrain->path();
-    if (options.terrain && options.triggerPoints)
-        result_.triggerPoints = TriggerPointSetting(options.terrain->path());
+    result_.triggerPoints = TriggerSetting(options);
     result_.logCount = static_cast<std::int64_t>(n_);
 }
 
@@ -897,6 +906,10 @@ BuildResult BuildFromLogs(const BuildOptions& options) {
 
 std::string TriggerPointSetting(const std::string& demPath) {
     return "trigger points (" + fs::path(demPath).filename().string() + ")";
+}
+
+std::string SelectionOf(const BuildOptions& options) {
+    return MapSelection(TimeFilterSetting(options), TriggerSetting(options));
 }
 
 } // namespace mapbuild

@@ -195,4 +195,8 @@ BuildResult BuildFromLogs(const BuildOptions& options);
 // partials record it: "trigger points (NAME)", NAME the file's name.
 std::string TriggerPointSetting(const std::string& demPath);
 
+// What a map built with the options keeps of the logs, as its information text says it:
+// MapSelection of BuildResult's timeFilter and triggerPoints, known before the build.
+std::string SelectionOf(const BuildOptions& options);
+
 } // namespace mapbuild

@@ -40,7 +40,7 @@ LargePageHeap::LargePageHeap(Thread thread) {
     if (boundary - at < 128) boundary += kLargePage;
     const std::uintptr_t end =
         thread == Thread::Main ? 0 : (at & ~(kArenaRegion - 1)) + kArenaRegion;
-    if (thread == Thread::Worker)
+    if (thread == Thread::Worker && end > boundary)
         ::madvise(reinterpret_cast<void*>(boundary), end - boundary, MADV_HUGEPAGE);
     filler_ = std::malloc(boundary - at - 64 - kChunkHeader - kSizeWord);
     if (thread == Thread::Main) {

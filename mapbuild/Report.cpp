@@ -25,6 +25,24 @@ std::string CsvField(const std::string& s) {
 
 } // namespace
 
+std::vector<std::string> MapWrittenLines(const std::string& path, const Placement& placement,
+                                         const BuiltMap& written, const std::string& cupPath) {
+    std::vector<std::string> lines;
+    if (!cupPath.empty()) {
+        lines.push_back("airports: " + std::to_string(written.airports.written) + " written from " +
+                        cupPath);
+        for (const std::string& note : written.airports.notes)
+            lines.push_back("  " + note);
+    }
+    const mapfile::TMapHeader& h = placement.header;
+    char corner[96];
+    std::snprintf(corner, sizeof corner, "%d deg %02d min N, %d deg %02d min E", h.OriginLatDeg,
+                  h.OriginLatMin, h.OriginLonDeg, h.OriginLonMin);
+    lines.push_back("map written: " + path + " (north-west corner " + corner + "; " + written.info +
+                    ")");
+    return lines;
+}
+
 std::string Duration(std::int64_t ms) {
     const std::int64_t s = (ms + 500) / 1000, minutes = (s + 30) / 60;
     char buf[48];

@@ -4,6 +4,7 @@
 // log's problems; and the list of thermals found, as CSV. Standard C++ only.
 
 #include "mapbuild/Build.h"
+#include "mapbuild/BuiltMap.h"
 
 #include <optional>
 #include <string>
@@ -27,6 +28,12 @@ std::vector<std::string> PolarAndAnalysisNotes(const BuildResult& result,
 // One log's lines, each starting with its path: why it gave nothing, notes on its flights,
 // its problems. None for a log without anything to say.
 std::vector<std::string> LogLines(const LogReport& log);
+
+// The lines on a map written: "airports: N written from CUP" and their notes indented (only
+// with an airport file, cupPath non-empty), then "map written: PATH (north-west corner 42 deg
+// 56 min N, 11 deg 11 min E; INFO)".
+std::vector<std::string> MapWrittenLines(const std::string& path, const Placement& placement,
+                                         const BuiltMap& written, const std::string& cupPath);
 
 // "1 h 05 min", "12 min", "40 s".
 std::string Duration(std::int64_t ms);

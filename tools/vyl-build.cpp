@@ -280,13 +280,6 @@ private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-std::string Position(const mapfile::TMapHeader& h) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%d deg %02d min N, %d deg %02d min E", h.OriginLatDeg,
-                  h.OriginLatMin, h.OriginLonDeg, h.OriginLonMin);
-    return buf;
-}
-
 // Adds the airports and the information text and writes the map. Returns the exit status.
 int WriteMap(const std::string& path, const mapbuild::Placement& placement,
              const mapbuild::Accumulator& acc, const std::string& polar,
@@ -296,15 +289,12 @@ int WriteMap(const std::string& path, const mapbuild::Placement& placement,
     fileio::Error error;
     const bool ok = mapbuild::WriteBuiltMap(path, placement, acc, polar, timeFilter,
                                             cup ? &cup->waypoints : nullptr, written, error);
-    if (cup) {
-        std::printf("  airports: %d written from %s\n", written.airports.written, cupPath.c_str());
-        for (const auto& note : written.airports.notes)
-            std::printf("    %s\n", note.c_str());
-    }
+    auto lines = mapbuild::MapWrittenLines(path, placement, written, cup ? cupPath : std::string());
+    // The airports' lines whether or not the map could be written, the map's only once it is.
+    if (!ok) lines.pop_back();
+    for (const std::string& line : lines)
+        std::printf("  %s\n", line.c_str());
     if (!ok) Fail(error.message());
-    const std::string& info = written.info;
-    std::printf("  map written: %s (north-west corner %s; %s)\n", path.c_str(),
-                Position(placement.header).c_str(), info.c_str());
     return cli::kExitOk;
 }
 
