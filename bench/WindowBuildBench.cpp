@@ -12,6 +12,7 @@
 #include "app/BuildChoices.h"
 #include "app/BuildDialog.h"
 #include "app/Unit1.h"
+#include "bench/RealWindow.h"
 #include "platform/Platform.h"
 #include "platform/Surface.h"
 #include "tools/sim/MovedLog.h"
@@ -268,19 +269,8 @@ int main(int argc, char** argv) {
     if (!work.isValid()) return 2;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(work.filePath("config")));
     App app(argc, argv);
-    platform::InitApplication(app);
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        std::printf("warning: platform %s, not a real X server\n",
-                    qPrintable(QGuiApplication::platformName()));
     bool boxShown = false;
-    platform::SetMessageBoxHandler([&](const QString& text) {
-        std::printf("message: %s\n", qPrintable(text));
-        boxShown = true;
-    });
-    platform::SetExceptionBoxHandler([&](const QString& text) {
-        std::printf("exception: %s\n", qPrintable(text));
-        boxShown = true;
-    });
+    bench::SetUpRealWindow(app, boxShown);
 
     std::vector<std::string> originals;
     for (const auto& e : fs::directory_iterator(argv[2]))

@@ -5,6 +5,7 @@
 // per second for each sweep, checks that nothing is left to redraw once the thumb stops and
 // that the screen then shows the final position, and exits with 1 when a sweep misses.
 #include "bench/BenchMap.h"
+#include "bench/RealWindow.h"
 
 #include "app/Unit1.h"
 #include "platform/Canvas.h"
@@ -129,19 +130,8 @@ Sweep Drag(TForm1& form, PaintCounter& paints, const std::string& name, int& dra
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    platform::InitApplication(app);
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        std::printf("warning: platform %s, not a real X server\n",
-                    qPrintable(QGuiApplication::platformName()));
     bool boxShown = false;
-    platform::SetMessageBoxHandler([&](const QString& text) {
-        std::printf("message: %s\n", qPrintable(text));
-        boxShown = true;
-    });
-    platform::SetExceptionBoxHandler([&](const QString& text) {
-        std::printf("exception: %s\n", qPrintable(text));
-        boxShown = true;
-    });
+    bench::SetUpRealWindow(app, boxShown);
 
     bench::BenchMapFile map;
     if (map.path().empty()) {
