@@ -5,6 +5,7 @@
 #include "mapfile/Geo.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -43,6 +44,7 @@ struct Circle {
     double duration = 0.0;
     double windX = 0.0; // m/s east
     double windY = 0.0; // m/s north
+    double speed = 0.0; // mean speed along the track round it, m/s: about the airspeed
 };
 
 // A stretch of circling, with the circles closed in it.
@@ -64,12 +66,28 @@ struct FreeFlight {
     std::vector<unsigned char> engine; // per point of the flight: the engine ran (or just had)
 };
 
+// The aircraft a flight is read as: its kind, its polar and the airspeeds it can fly
+// (indicated, km/h), and how that was decided.
+struct Aircraft {
+    AircraftKind kind = AircraftKind::Glider;
+    Polar polar;
+    std::string polarName; // the table's entry; empty for a given polar or a kind's own
+    bool slow = false;     // launched on foot: no tow or winch, a low approach
+    double topSpeed = 0.0; // faster: no air
+    double lowSpeed = 0.0; // slower in straight flight: no air
+    KindBasis basis = KindBasis::Type;
+};
+
 // The per-point buffers of one log, kept per thread so that they are grown once.
 struct Scratch {
     Track track;
     Kinematics kin;
     std::vector<double> heading, air, windX, windY, velocityX, velocityY;
     std::vector<unsigned char> moving, rest;
+    std::vector<unsigned char> inCircling; // per point of the flight
+    // Per point: the air there is known (no gap, manoeuvre or impossible airspeed spoils it).
+    std::vector<unsigned char> valid;
+    std::vector<std::uint32_t> gapsUpTo; // gaps between the flight's first point and each point
     Circling circling;
     FreeFlight free;
     std::vector<int> thermalOfPhase; // index into the flight's thermals, -1: no thermal
@@ -128,18 +146,187 @@ std::uint64_t Bits(double v) {
     return u;
 }
 
-// How much faster an aircraft sinks banked than straight at the same airspeed: about
-// 1 / cos^1.5 of the bank, that is (1 + tan^2)^0.75, taken at every point without pow().
-double TurnFactor(double tanBank) {
-    const double secant2 = 1.0 + tanBank * tanBank;
-    const double root = std::sqrt(secant2);
-    return root * std::sqrt(root);
+// The square root of the air's density relative to sea level at a pressure altitude (m), in
+// the ICAO standard atmosphere (288.15 K, 6.5 K/km to 11 km, then isothermal at 216.65 K):
+// sigma = (1 - 2.25577e-5 h)^4.25588 below 11,000 m. Read from a table every 250 m, as a root
+// per point would cost more than the rest of the sample.
+double RootDensity(double altitude) {
+    constexpr double kStep = 250.0, kLow = -1000.0;
+    constexpr int kCount = 81; // -1,000 to 19,000 m
+    static const auto table = [] {
+        std::array<double, kCount> t{};
+        for (int i = 0; i < kCount; ++i) {
+            const double h = kLow + kStep * i;
+            const double sigma = h <= 11000.0 ? std::pow(1.0 - 2.25577e-5 * h, 4.25588)
+                                              : 0.297076 * std::exp(-(h - 11000.0) / 6341.62);
+            t[static_cast<std::size_t>(i)] = std::sqrt(sigma);
+        }
+        return t;
+    }();
+    const double x = std::clamp((altitude - kLow) / kStep, 0.0, kCount - 1.000001);
+    if (!(x >= 0.0)) return 1.0; // NaN
+    const auto i = static_cast<std::size_t>(x);
+    const double f = x - static_cast<double>(i);
+    return table[i] + f * (table[i + 1] - table[i]);
+}
+
+// The aircraft's sink in m/s at a true airspeed (m/s), banked (tan of the bank) where the air's
+// density is rootSigma^2 of sea level's. The polar holds for straight flight at sea level,
+// speeds as the airspeed indicator reads them: at altitude the same wing flies at the same
+// indicated speed, its true speed and sink both 1 / rootSigma as large; banked at load factor
+// n = 1 / cos(bank) it needs the lift coefficient of straight flight at speed / sqrt(n), and
+// sinks n^1.5 times as fast as there.
+double SinkAt(const Polar& polar, double trueSpeed, double tanBank, double rootSigma) {
+    const double n = std::sqrt(1.0 + tanBank * tanBank);
+    const double rootN = std::sqrt(n);
+    return polar.sinkAt(3.6 * trueSpeed * rootSigma / rootN) * n * rootN / rootSigma;
 }
 
 // Paragliders and hang gliders: launched on foot, approach low. Their least sink lies far
 // below a glider's (about 30 km/h against 70 or more).
-bool SlowAircraft(const Polar& polar, const AnalysisSettings& s) {
+bool SlowPolar(const Polar& polar, const AnalysisSettings& s) {
     return polar.minSinkSpeed() < s.slowAircraftSpeed;
+}
+
+bool FootLaunched(AircraftKind kind) {
+    return kind == AircraftKind::Paraglider || kind == AircraftKind::HangGlider;
+}
+
+// The airspeeds an aircraft of the kind can fly with the polar. A paraglider's fastest
+// published point is its speed bar pushed full; a hang glider's lies a little below its
+// fastest; a glider's is a cruise, well under its never-exceed speed (VNE 200 to 280 km/h).
+void SpeedRange(Aircraft& a, const AnalysisSettings& s) {
+    const double fastest = a.polar.speed[2];
+    switch (a.kind) {
+    case AircraftKind::Paraglider:
+        a.topSpeed = s.paragliderTopFactor * fastest;
+        break;
+    case AircraftKind::HangGlider:
+        a.topSpeed = s.hangGliderTopFactor * fastest;
+        break;
+    default:
+        a.topSpeed = std::min(s.gliderTopFactor * fastest, s.gliderTopSpeed);
+        break;
+    }
+    a.lowSpeed = s.lowSpeedFraction * a.polar.minSinkSpeed();
+}
+
+// ---------------------------------------------------------------------------------------
+// The kind of aircraft: what the log's header names, checked against what was flown.
+
+// What the header says: the aircraft type's entry in the polar table, or a given polar.
+struct Named {
+    std::optional<Polar> given;
+    const PolarEntry* entry = nullptr;
+};
+
+// What a flight shows of its aircraft: the speed round its circles (about its airspeed,
+// whatever the wind) and its speed over the ground in straight flight.
+struct Flown {
+    int circles = 0;
+    double circleSpeed = 0.0;   // km/h, median
+    double straightSpeed = 0.0; // km/h, median; 0 when too little straight flight
+};
+
+double Median(std::vector<double>& v) {
+    if (v.empty()) return 0.0;
+    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
+}
+
+Flown Observe(const Kinematics& k, FlightSpan f, const std::vector<unsigned char>& circling,
+              const Circling& c, const AnalysisSettings& s) {
+    Flown out;
+    std::vector<double> v;
+    for (const Circle& circle : c.circles)
+        v.push_back(3.6 * circle.speed);
+    out.circles = static_cast<int>(v.size());
+    out.circleSpeed = Median(v);
+    // Straight flight in steps of speedStep seconds, each step wholly outside the circling.
+    v.clear();
+    std::size_t a = f.first;
+    for (std::size_t b = f.first + 1; b < f.end; ++b) {
+        if (circling[b - f.first]) {
+            a = b;
+            continue;
+        }
+        if (k.t[b] - k.t[a] < s.kindSpeedStep) continue;
+        v.push_back(3.6 * (k.path[b] - k.path[a]) / (k.t[b] - k.t[a]));
+        a = b;
+    }
+    if (static_cast<double>(v.size()) * s.kindSpeedStep >= s.kindStraightSeconds)
+        out.straightSpeed = Median(v);
+    return out;
+}
+
+// Slow (1), fast (-1) or not known (0) from the flight: circles flown below a glider's least
+// sink speed, or straight flight slower over the ground than any glider cruises (faster than
+// any paraglider can, whatever the wind).
+int Slowness(const Flown& flown, const AnalysisSettings& s) {
+    if (flown.circles >= s.kindCircles) {
+        if (flown.circleSpeed < s.slowCircleSpeed) return 1;
+        if (flown.circleSpeed > s.fastCircleSpeed) return -1;
+    }
+    if (flown.straightSpeed > 0.0) {
+        if (flown.straightSpeed < s.slowStraightSpeed) return 1;
+        if (flown.straightSpeed > s.fastStraightSpeed) return -1;
+    }
+    return 0;
+}
+
+Aircraft OfEntry(const PolarEntry& e, KindBasis basis) {
+    Aircraft a;
+    a.kind = e.kind;
+    a.polar = PolarOf(e);
+    a.polarName = e.name;
+    a.basis = basis;
+    return a;
+}
+
+// The kind's own polar where the flight tells the kind but no entry names the aircraft.
+Aircraft OfKind(AircraftKind kind, const Track& track, KindBasis basis) {
+    Aircraft a;
+    // The middle of the kind's classes: paragliders between EN-B and EN-C, flex wings.
+    const PolarEntry* e = nullptr;
+    if (kind == AircraftKind::Paraglider)
+        for (const char* name : {"Paraglider", "Paraglider EN-B"})
+            if (!e) e = PolarEntryByName(name);
+    if (kind == AircraftKind::HangGlider) e = PolarEntryByName("Hang glider");
+    if (e) {
+        a = OfEntry(*e, basis);
+    } else {
+        a.polar = DefaultPolar();
+        a.kind = track.engineSensor ? AircraftKind::MotorGlider : AircraftKind::Glider;
+        a.basis = basis;
+    }
+    return a;
+}
+
+// The aircraft of a flight: the type the log names where what was flown agrees with it (or
+// says nothing); the flight's own kind where the name says nothing or contradicts it.
+Aircraft Decide(const Named& named, const Track& track, const Flown& flown,
+                const AnalysisSettings& s) {
+    Aircraft a;
+    const int slowness = Slowness(flown, s);
+    if (named.given) {
+        a.polar = *named.given;
+        a.slow = SlowPolar(a.polar, s);
+        a.kind = a.slow ? AircraftKind::Paraglider
+                        : (track.engineSensor ? AircraftKind::MotorGlider : AircraftKind::Glider);
+        a.basis = KindBasis::Given;
+    } else if (named.entry &&
+               (slowness == 0 || (slowness > 0) == FootLaunched(named.entry->kind))) {
+        a = OfEntry(*named.entry, KindBasis::Type);
+    } else if (slowness > 0) {
+        a = OfKind(AircraftKind::Paraglider, track, KindBasis::Flight);
+    } else {
+        a = OfKind(AircraftKind::Glider, track,
+                   slowness < 0 || named.entry ? KindBasis::Flight : KindBasis::Default);
+    }
+    if (!named.given) a.slow = FootLaunched(a.kind);
+    SpeedRange(a, s);
+    return a;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -189,6 +376,19 @@ std::vector<Span> Segments(const Track& track) {
         begin = end;
     }
     return out;
+}
+
+// A car (a trailer behind it, the recorder still on) rather than a flight: the altitude stays
+// within a few tens of metres of the lower end, where every launch, tow, soaring flight or
+// glide down from a hill leaves it far behind; and it moves at road speed, faster than a
+// paraglider soars along a slope.
+bool Drive(const Kinematics& k, std::size_t first, std::size_t last, const AnalysisSettings& s) {
+    const double duration = k.t[last] - k.t[first];
+    const double low = std::min(k.alt[first], k.alt[last]);
+    const double top = *std::max_element(k.alt.begin() + static_cast<std::ptrdiff_t>(first),
+                                         k.alt.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    if (top - low >= s.driveRise) return false;
+    return k.path[last] - k.path[first] >= s.driveSpeed * duration;
 }
 
 // The flights of a segment. The aircraft is on the ground where it rests (hardly moving, its
@@ -298,6 +498,7 @@ std::vector<FlightSpan> FindFlights(const Kinematics& k, Span seg, const Analysi
             landed = last + 1 < hi; // it came to a standstill before the log ended
         }
         if (last <= first || t[last] - t[first] < s.minFlightSeconds) return;
+        if (Drive(k, first, last, s)) return;
         out.push_back({first, last + 1, landed});
     };
     const Rest* previous = nullptr;
@@ -355,6 +556,7 @@ void FindCircles(const Kinematics& k, const std::vector<double>& h, const Phase&
                  const AnalysisSettings& s, std::vector<Circle>& circles) {
     const std::vector<double>& t = k.t;
     double startT = t[p.first], startX = k.x[p.first], startY = k.y[p.first];
+    double startP = k.path[p.first];
     double startH = h[p.first];
     double direction = 0.0; // not known until the heading has turned a little
     for (std::size_t i = p.first + 1; i <= p.last; ++i) {
@@ -368,6 +570,7 @@ void FindCircles(const Kinematics& k, const std::vector<double>& h, const Phase&
             startT = t[i];
             startX = k.x[i];
             startY = k.y[i];
+            startP = k.path[i];
             startH = h[i];
             direction = 0.0;
             continue;
@@ -380,15 +583,17 @@ void FindCircles(const Kinematics& k, const std::vector<double>& h, const Phase&
         const double endT = t[i - 1] + f * (t[i] - t[i - 1]);
         const double endX = k.x[i - 1] + f * (k.x[i] - k.x[i - 1]);
         const double endY = k.y[i - 1] + f * (k.y[i] - k.y[i - 1]);
+        const double endP = k.path[i - 1] + f * (k.path[i] - k.path[i - 1]);
         const double duration = endT - startT;
         if (duration >= s.minCircleSeconds && duration <= s.maxCircleSeconds) {
             const double wx = (endX - startX) / duration, wy = (endY - startY) / duration;
             if (wx * wx + wy * wy < s.maxWind * s.maxWind)
-                circles.push_back({endT, duration, wx, wy});
+                circles.push_back({endT, duration, wx, wy, (endP - startP) / duration});
         }
         startT = endT;
         startX = endX;
         startY = endY;
+        startP = endP;
         startH = target;
     }
 }
@@ -481,9 +686,9 @@ double Period(const Circling& c, const Phase& p, const AnalysisSettings& s) {
 // at the first tight circles: a thermal. The wide circles of a tug are still the tow.
 // Paragliders and hang gliders launch on foot from hills: a climb after their take-off is
 // ridge or thermal lift, and no launch is looked for.
-std::size_t LaunchEnd(const Kinematics& k, FlightSpan f, const Circling& c, const Polar& polar,
+std::size_t LaunchEnd(const Kinematics& k, FlightSpan f, const Circling& c, const Aircraft& craft,
                       const AnalysisSettings& s) {
-    if (SlowAircraft(polar, s)) return f.first;
+    if (craft.slow) return f.first;
     const std::vector<double>& t = k.t;
     std::size_t circling = f.end - 1;
     for (const Phase& p : c.phases) {
@@ -566,10 +771,10 @@ void EngineRuns(const Track& track, const Kinematics& k, FlightSpan f, const Ana
 // height above the place it landed, whatever the pilot flew from there (a circuit, the
 // airbrakes, a slow final) is no measure of the air; at most the last few minutes, so that a
 // flight that never rose that high keeps the rest. A log that ends in the air has none.
-std::size_t ApproachStart(const Kinematics& k, FlightSpan f, const Polar& polar,
+std::size_t ApproachStart(const Kinematics& k, FlightSpan f, const Aircraft& craft,
                           const AnalysisSettings& s) {
     if (!f.landed) return f.end - 1;
-    const double height = SlowAircraft(polar, s) ? s.slowApproachHeight : s.approachHeight;
+    const double height = craft.slow ? s.slowApproachHeight : s.approachHeight;
     const double ground = k.alt[f.end - 1];
     const double earliest = k.t[f.end - 1] - s.maxApproachSeconds;
     std::size_t i = f.end - 1;
@@ -617,71 +822,149 @@ void WindAlongTrack(const Kinematics& k, FlightSpan f, const Circling& c, const 
     }
 }
 
+// Gaps: intervals much longer than the log's usual one, over which the track and so the air
+// is not known (a recorder that lost its fix, or saved power). gapsUpTo[i] counts them from the
+// flight's first point to point i, so that a window spanning one is found at once.
+void Gaps(const Kinematics& k, FlightSpan f, double interval, const AnalysisSettings& s,
+          std::vector<std::uint32_t>& gapsUpTo) {
+    gapsUpTo.resize(k.t.size());
+    const double longest = std::max(s.gapIntervals * interval, s.minGapSeconds);
+    std::uint32_t n = 0;
+    gapsUpTo[f.first] = 0;
+    for (std::size_t i = f.first + 1; i < f.end; ++i) {
+        if (k.t[i] - k.t[i - 1] > longest) ++n;
+        gapsUpTo[i] = n;
+    }
+}
+
+// Spiral dives, airbrakes, wingovers: sinking far faster than the polar allows at the bank
+// flown, which the air does not do (its downdraughts rarely pass a few m/s), or spiralling and
+// sinking hard. No air from a while before to a while after, while the speed settles.
+void Manoeuvres(const Kinematics& k, const std::vector<double>& h, FlightSpan f,
+                const AnalysisSettings& s, Scratch& sc) {
+    const std::vector<double>& t = k.t;
+    const double spiral = s.spiralRate * kRadians;
+    std::vector<unsigned char>& flag = sc.rest; // free again once the flights are found
+    flag.assign(t.size(), 0);
+    bool any = false;
+    Window w(t, f.first, f.end);
+    for (std::size_t i = f.first; i < f.end; ++i) {
+        std::size_t a, b;
+        w.at(i, s.velocityHalfWindow, a, b);
+        const double dt = t[b] - t[a];
+        const double rate = dt > 0.0 ? std::abs(h[b] - h[a]) / dt : 0.0;
+        flag[i] = sc.air[i] < -s.manoeuvreSink || (rate > spiral && sc.air[i] < -s.spiralSink);
+        any = any || flag[i];
+    }
+    if (!any) return;
+    double last = -1e300;
+    for (std::size_t i = f.first; i < f.end; ++i) {
+        if (flag[i]) last = t[i];
+        if (t[i] - last <= s.manoeuvreHalfWindow) sc.valid[i] = 0;
+    }
+    double next = 1e300;
+    for (std::size_t i = f.end; i-- > f.first;) {
+        if (flag[i]) next = t[i];
+        if (next - t[i] <= s.manoeuvreHalfWindow) sc.valid[i] = 0;
+    }
+}
+
 // The vertical speed of the air at each point: the rise of the glider's total-energy height
 // h + V²/2g (V its airspeed: the ground velocity less the wind) plus its sink at that
 // airspeed and bank. A pull-up trades speed for height and the air did nothing; in a turn the
-// glider sinks faster, the more the steeper it banks (as 1 / cos^1.5 of the bank, tan bank =
-// V x rate of turn / g). In straight flight both are taken over a few seconds, in circling
-// over a whole circle, so that a wind estimate a little off averages out around it.
+// glider sinks faster, the more the steeper it banks (tan bank = V x rate of turn / g). In
+// straight flight both are taken over a few seconds, in circling over a whole circle, so that
+// a wind estimate a little off averages out around it. The air is not known (valid = 0) where
+// the window spans a gap, or where the airspeed is one the aircraft cannot fly: a wind or a
+// track gone wrong, never to be read off the polar far past its end.
 void AirAlongTrack(const Kinematics& k, const std::vector<double>& h, FlightSpan f,
                    const Circling& c, const std::vector<double>& wx, const std::vector<double>& wy,
-                   const Polar& polar, const AnalysisSettings& s, Scratch& sc) {
+                   const Aircraft& craft, double interval, const AnalysisSettings& s, Scratch& sc) {
+    const Polar& polar = craft.polar;
     const std::vector<double>& t = k.t;
     sc.air.resize(t.size());
+    sc.valid.assign(t.size(), 1);
+    Gaps(k, f, interval, s, sc.gapsUpTo);
+    const std::vector<std::uint32_t>& gaps = sc.gapsUpTo;
     std::vector<double>& vx = sc.velocityX; // over the ground
     std::vector<double>& vy = sc.velocityY;
     vx.resize(t.size());
     vy.resize(t.size());
+    // Between fixes seconds apart the chord cuts every turn short: the speed is taken along the
+    // path, in the chord's direction. Between fixes a second apart the path would add up the
+    // receiver's noise instead.
+    const bool alongPath = interval >= s.pathSpeedInterval;
     Window v(t, f.first, f.end);
     for (std::size_t i = f.first; i < f.end; ++i) {
         std::size_t a, b;
         v.at(i, s.velocityHalfWindow, a, b);
         const double dt = t[b] - t[a];
-        vx[i] = dt > 0.0 ? (k.x[b] - k.x[a]) / dt : 0.0;
-        vy[i] = dt > 0.0 ? (k.y[b] - k.y[a]) / dt : 0.0;
+        double ex = k.x[b] - k.x[a], ey = k.y[b] - k.y[a];
+        if (alongPath) {
+            const double chord = std::sqrt(ex * ex + ey * ey);
+            if (chord > 0.0) {
+                const double stretch = (k.path[b] - k.path[a]) / chord;
+                ex *= stretch;
+                ey *= stretch;
+            }
+        }
+        vx[i] = dt > 0.0 ? ex / dt : 0.0;
+        vy[i] = dt > 0.0 ? ey / dt : 0.0;
     }
     const double maxTan = std::tan(s.maxBankDegrees * kRadians);
-    // Air at point i from the points a and b about it.
-    auto air = [&](std::size_t i, std::size_t a, std::size_t b, double sparseRate) {
+    const double top = craft.topSpeed / 3.6, low = craft.lowSpeed / 3.6;
+    // Air at point i from the points a and b about it; valid cleared where it is not known.
+    auto air = [&](std::size_t i, std::size_t a, std::size_t b, bool straight) {
         const double dt = t[b] - t[a];
-        if (!(dt > 0.0)) return 0.0;
+        // Over a whole circle the rise of energy holds across a gap: only its ends count. A
+        // straight window across one would put minutes of air on one point.
+        if (!(dt > 0.0) || (straight && gaps[b] != gaps[a])) {
+            sc.valid[i] = 0;
+            return 0.0;
+        }
         const double ax = vx[a] - wx[i], ay = vy[a] - wy[i];
         const double bx = vx[b] - wx[i], by = vy[b] - wy[i];
         const double va2 = ax * ax + ay * ay, vb2 = bx * bx + by * by;
         const double energy = (k.alt[b] - k.alt[a]) + (vb2 - va2) / (2.0 * kG);
         const double vMean = 0.5 * (std::sqrt(va2) + std::sqrt(vb2));
-        const double rate = sparseRate > 0.0 ? sparseRate : std::abs(h[b] - h[a]) / dt;
+        const double rootSigma = RootDensity(0.5 * (k.alt[a] + k.alt[b]));
+        const double indicated = vMean * rootSigma;
+        if (indicated > top || (straight && indicated < low)) sc.valid[i] = 0;
+        const double rate = std::abs(h[b] - h[a]) / dt;
         const double tanBank = std::min(vMean * rate / kG, maxTan);
-        return energy / dt + polar.sinkAt(3.6 * vMean) * TurnFactor(tanBank);
+        return energy / dt + SinkAt(polar, vMean, tanBank, rootSigma);
     };
     Window w(t, f.first, f.end);
     for (std::size_t i = f.first; i < f.end; ++i) {
         std::size_t a, b;
         w.at(i, s.straightHalfWindow, a, b);
-        sc.air[i] = air(i, a, b, 0.0);
+        sc.air[i] = air(i, a, b, true);
     }
     for (const Phase& p : c.phases) {
         const double period = Period(c, p, s);
-        // A sparse log's circles are not seen: flown at least sink speed at the usual bank.
-        const double sparseRate =
-            p.traced ? 0.0
-                     : kG * std::tan(s.sparseBankDegrees * kRadians) / (polar.minSinkSpeed() / 3.6);
         Window tw(t, p.first, p.last + 1);
         for (std::size_t i = p.first; i <= p.last; ++i) {
             std::size_t a, b;
             tw.at(i, period / 2.0, a, b);
+            sc.valid[i] = 1;
             if (p.traced) {
-                sc.air[i] = air(i, a, b, 0.0);
-            } else {
-                // The speed along a sparse track is no airspeed: least sink, banked.
-                const double dt = t[b] - t[a];
-                const double tanBank =
-                    std::min(polar.minSinkSpeed() / 3.6 * sparseRate / kG, maxTan);
-                sc.air[i] = (dt > 0.0 ? (k.alt[b] - k.alt[a]) / dt : 0.0) +
-                            polar.sinkAt(polar.minSinkSpeed()) * TurnFactor(tanBank);
+                sc.air[i] = air(i, a, b, false);
+                continue;
             }
+            // The speed along a sparse track is no airspeed: least sink, banked as usual.
+            const double dt = t[b] - t[a];
+            if (!(dt > 0.0)) {
+                sc.valid[i] = 0;
+                sc.air[i] = 0.0;
+                continue;
+            }
+            const double rootSigma = RootDensity(0.5 * (k.alt[a] + k.alt[b]));
+            const double tas = polar.minSinkSpeed() / 3.6 / rootSigma;
+            const double tanBank = std::tan(s.sparseBankDegrees * kRadians);
+            sc.air[i] = (k.alt[b] - k.alt[a]) / dt + SinkAt(polar, tas, tanBank, rootSigma);
         }
     }
+    Manoeuvres(k, h, f, s, sc);
 }
 
 void Thermals(const Track& track, const Kinematics& k, const Circling& c, const FreeFlight& free,
@@ -793,15 +1076,22 @@ private:
     double half_ = 0.0;
 };
 
-// One sample per interval of free flight, at its middle, with the mean of the two ends.
-void Samples(const Track& track, const Kinematics& k, const std::vector<double>& air,
-             const FreeFlight& free, FlightSpan f, ThermalDrift& drift, Flight& flight) {
+// One sample per interval of free flight, at its middle, with the mean of the two ends; none
+// for a gap, or where the air is not known at an end.
+void Samples(const Track& track, const Kinematics& k, const Scratch& sc, const FreeFlight& free,
+             FlightSpan f, ThermalDrift& drift, Flight& flight) {
     const std::vector<TrackPoint>& pts = track.points;
+    const std::vector<double>& air = sc.air;
     flight.air.reserve(free.approachStart > free.launchEnd ? free.approachStart - free.launchEnd
                                                            : 0);
     for (std::size_t i = free.launchEnd + 1; i <= free.approachStart; ++i) {
+        const double seconds = k.t[i] - k.t[i - 1];
         if (free.engine[i - f.first] || free.engine[i - 1 - f.first]) {
-            flight.engineSeconds += k.t[i] - k.t[i - 1];
+            flight.engineSeconds += seconds;
+            continue;
+        }
+        if (!sc.valid[i - 1] || !sc.valid[i] || sc.gapsUpTo[i] != sc.gapsUpTo[i - 1]) {
+            flight.noAirSeconds += seconds;
             continue;
         }
         const TrackPoint& p = pts[i - 1];
@@ -809,7 +1099,7 @@ void Samples(const Track& track, const Kinematics& k, const std::vector<double>&
         AirSample& sample = flight.air.emplace_back(); // filled in place, as points are
         sample.lat = 0.5 * (p.lat + q.lat);
         sample.lon = std::abs(q.lon - p.lon) > 180.0 ? q.lon : 0.5 * (p.lon + q.lon);
-        sample.seconds = k.t[i] - k.t[i - 1];
+        sample.seconds = seconds;
         sample.time = static_cast<double>(p.time) + 0.5 * sample.seconds;
         sample.airVz = 0.5 * (air[i - 1] + air[i]);
         sample.height = 0.5 * (k.alt[i - 1] + k.alt[i]) + track.heightOffset;
@@ -833,29 +1123,49 @@ std::uint64_t Fingerprint(const Track& track, FlightSpan f) {
 }
 
 // The whole analysis of one track; every step in its order.
-void Analyse(const Track& track, const Polar& polar, const AnalysisSettings& s, Scratch& sc,
-             std::vector<Flight>& flights, bool& everMoved) {
+// Per point of the flight: within a circling phase.
+void CirclingMask(FlightSpan f, const Circling& c, std::vector<unsigned char>& mask) {
+    mask.assign(f.end - f.first, 0);
+    for (const Phase& p : c.phases)
+        std::fill(mask.begin() + static_cast<std::ptrdiff_t>(p.first - f.first),
+                  mask.begin() + static_cast<std::ptrdiff_t>(p.last + 1 - f.first), 1);
+}
+
+// The whole analysis of one track; every step in its order. `decided` receives the aircraft
+// of each flight.
+void Analyse(const Track& track, const Named& named, const AnalysisSettings& s, Scratch& sc,
+             std::vector<Flight>& flights, std::vector<Aircraft>& decided, bool& everMoved) {
     Prepare(track, sc.kin);
     const Kinematics& k = sc.kin;
+    // Before the kind is known, circling in a sparse log is judged by the polar named.
+    const Polar first = named.given   ? *named.given
+                        : named.entry ? PolarOf(*named.entry)
+                                      : DefaultPolar();
     for (const Span seg : Segments(track)) {
         for (const FlightSpan f : FindFlights(k, seg, s, sc.moving, sc.rest, everMoved)) {
             Flight flight;
             flight.takeoff = track.points[f.first].time;
             flight.landing = track.points[f.end - 1].time;
             Headings(k, f, s, sc.heading);
-            FindCircling(k, sc.heading, f, polar, s, sc.circling);
-            sc.free.launchEnd = LaunchEnd(k, f, sc.circling, polar, s);
+            FindCircling(k, sc.heading, f, first, s, sc.circling);
+            CirclingMask(f, sc.circling, sc.inCircling);
+            const Aircraft craft =
+                Decide(named, track, Observe(k, f, sc.inCircling, sc.circling, s), s);
+            const double interval = TypicalInterval(k, f);
+            sc.free.launchEnd = LaunchEnd(k, f, sc.circling, craft, s);
             EngineRuns(track, k, f, s, sc.free);
-            sc.free.approachStart = std::max(ApproachStart(k, f, polar, s), sc.free.launchEnd);
+            sc.free.approachStart = std::max(ApproachStart(k, f, craft, s), sc.free.launchEnd);
             WindAlongTrack(k, f, sc.circling, s, flight, sc.windX, sc.windY);
-            AirAlongTrack(k, sc.heading, f, sc.circling, sc.windX, sc.windY, polar, s, sc);
+            AirAlongTrack(k, sc.heading, f, sc.circling, sc.windX, sc.windY, craft, interval, s,
+                          sc);
             Thermals(track, k, sc.circling, sc.free, f, flight, sc.thermalOfPhase);
             ThermalDrift drift(k, sc.circling, sc.thermalOfPhase, sc.windX, sc.windY, s);
-            Samples(track, k, sc.air, sc.free, f, drift, flight);
+            Samples(track, k, sc, sc.free, f, drift, flight);
             flight.launchEnd = track.points[sc.free.launchEnd].time;
             flight.approachStart = track.points[sc.free.approachStart].time;
             flight.fingerprint = Fingerprint(track, f);
             flights.push_back(std::move(flight));
+            decided.push_back(craft);
         }
     }
 }
@@ -866,34 +1176,59 @@ std::vector<Flight> AnalyseTrack(const Track& track, const Polar& polar,
                                  const AnalysisSettings& settings) {
     Scratch scratch;
     std::vector<Flight> flights;
+    std::vector<Aircraft> decided;
     bool everMoved = false;
-    Analyse(track, polar, settings, scratch, flights, everMoved);
+    Analyse(track, Named{polar, nullptr}, settings, scratch, flights, decided, everMoved);
     return flights;
+}
+
+const char* KindBasisName(KindBasis basis) {
+    switch (basis) {
+    case KindBasis::Given:
+        return "given polar";
+    case KindBasis::Type:
+        return "type";
+    case KindBasis::Flight:
+        return "flight";
+    case KindBasis::Default:
+        return "default";
+    }
+    return "";
 }
 
 LogAnalysis AnalyseLog(std::string_view bytes, const AnalysisOptions& options) {
     thread_local Scratch scratch;
+    thread_local std::vector<Aircraft> decided;
     LogAnalysis out;
     ReadIgc(bytes, scratch.track);
     out.fixes = scratch.track.records;
     out.problems = scratch.track.problems;
     out.aircraftType = scratch.track.aircraftType;
-    if (options.polar) {
-        out.polar = *options.polar;
-    } else if (const PolarEntry* e = FindPolarEntry(out.aircraftType)) {
-        out.polar = PolarOf(*e);
-        out.polarName = e->name;
-    } else {
-        out.polar = DefaultPolar();
-        out.defaultPolar = true;
-    }
+    Named named;
+    named.given = options.polar;
+    if (!named.given) named.entry = FindPolarEntry(out.aircraftType);
+    decided.clear();
+    bool everMoved = false;
+    if (scratch.track.skipped.empty())
+        Analyse(scratch.track, named, options.settings, scratch, out.flights, decided, everMoved);
+    // The log is reported as the aircraft of its longest flight; a log without flights as its
+    // header names it.
+    const Aircraft* craft = nullptr;
+    for (std::size_t i = 0; i < decided.size(); ++i)
+        if (!craft || out.flights[i].landing - out.flights[i].takeoff >
+                          out.flights[static_cast<std::size_t>(craft - decided.data())].landing -
+                              out.flights[static_cast<std::size_t>(craft - decided.data())].takeoff)
+            craft = &decided[i];
+    const Aircraft header = Decide(named, scratch.track, Flown{}, options.settings);
+    if (!craft) craft = &header;
+    out.polar = craft->polar;
+    out.polarName = craft->polarName;
+    out.kind = craft->kind;
+    out.kindBasis = craft->basis;
+    out.defaultPolar = !named.given && craft->polarName.empty();
     if (!scratch.track.skipped.empty()) {
         out.skipped = scratch.track.skipped;
-        return out;
-    }
-    bool everMoved = false;
-    Analyse(scratch.track, out.polar, options.settings, scratch, out.flights, everMoved);
-    if (out.flights.empty()) {
+    } else if (out.flights.empty()) {
         out.skipped = everMoved ? "no flight: no stretch of movement lasts a minute"
                                 : "no flight: the fixes never move";
     }

@@ -5,6 +5,7 @@
 
 #include "flightlog/Flight.h"
 #include "flightlog/Polar.h"
+#include "flightlog/PolarTable.h"
 #include "flightlog/Track.h"
 
 #include <cstdint>
@@ -34,6 +35,10 @@ struct AnalysisSettings {
     double movingSpeed = 4.0;       // m/s
     double speedHalfWindow = 5.0;   // s
     double minFlightSeconds = 60.0; // shorter flights are not kept
+    // A drive, not a flight: never driveRise (m) above the lower end, at driveSpeed (m/s) or
+    // more along the way.
+    double driveRise = 50.0;
+    double driveSpeed = 8.0;
     // Circling: turning faster than circlingRate over turnHalfWindow either side (about half
     // a circle), for at least one full circle.
     double circlingRate = 6.0;     // degrees per second
@@ -68,13 +73,55 @@ struct AnalysisSettings {
     double approachHeight = 200.0;     // m, gliders and motor gliders
     double slowApproachHeight = 50.0;  // m, paragliders and hang gliders
     double maxApproachSeconds = 300.0; // at most: a flight that never rose that high keeps the rest
+    // The kind of aircraft from the flight: circles flown slower than slowCircleSpeed are a
+    // paraglider's or hang glider's, faster than fastCircleSpeed a glider's (km/h, the median
+    // of at least kindCircles circles); failing that, straight flight (kindStraightSeconds of
+    // it, in steps of kindSpeedStep s) slower over the ground than slowStraightSpeed or faster
+    // than fastStraightSpeed.
+    double slowCircleSpeed = 50.0;
+    double fastCircleSpeed = 62.0;
+    int kindCircles = 3;
+    double slowStraightSpeed = 40.0;
+    double fastStraightSpeed = 80.0;
+    double kindStraightSeconds = 120.0;
+    double kindSpeedStep = 10.0;
+    // The fastest airspeed of each kind, from its polar's fastest point; a glider's at most
+    // gliderTopSpeed (km/h). Slower than lowSpeedFraction of least sink speed in straight
+    // flight, neither is the air known.
+    double paragliderTopFactor = 1.15;
+    double hangGliderTopFactor = 1.3;
+    double gliderTopFactor = 1.4;
+    double gliderTopSpeed = 280.0;
+    double lowSpeedFraction = 0.6;
+    // Manoeuvres no air explains: sinking faster than the polar at the bank flown by more than
+    // manoeuvreSink (m/s; a glider's airbrakes, a paraglider's spiral), or turning faster than
+    // spiralRate (degrees per second) and sinking by more than spiralSink: no air, from
+    // manoeuvreHalfWindow (s) before to as long after, while the speed settles.
+    double manoeuvreSink = 5.0;
+    double spiralRate = 50.0;
+    double spiralSink = 2.5;
+    double manoeuvreHalfWindow = 10.0;
     // The air.
     double velocityHalfWindow = 2.0; // s, for the ground velocity and so the airspeed
     double straightHalfWindow = 5.0; // s, for the rise of total energy in straight flight
     double defaultCircleSeconds = 25.0;
     double windWeight = 0.3; // of each new circle in the running wind estimate
     double maxBankDegrees = 60.0;
+    // A gap: an interval this many times the log's usual one, and at least minGapSeconds. Its
+    // time goes into no cell, and straight flight whose window spans it gives no air.
+    double gapIntervals = 2.5;
+    double minGapSeconds = 8.0;
+    // Logs whose fixes lie at least this far apart (s) take the speed along the path.
+    double pathSpeedInterval = 2.0;
 };
+
+// How the kind of aircraft of a log was told: the polar was given for every log, the aircraft
+// type the log names, what was flown (the name said nothing, or contradicted it), or nothing
+// told it and the default glider was taken.
+enum class KindBasis { Given, Type, Flight, Default };
+
+// "given polar", "type", "flight", "default".
+const char* KindBasisName(KindBasis basis);
 
 struct AnalysisOptions {
     // Set: the polar of every log. Otherwise the polar the log's aircraft type names in the
@@ -94,6 +141,9 @@ struct LogAnalysis {
     // The polar came from neither the options nor the table: the aircraft type was missing or
     // named no entry, and DefaultPolar() was taken.
     bool defaultPolar = false;
+    // The kind of aircraft the log was read as (that of its longest flight), and how it was told.
+    AircraftKind kind = AircraftKind::Glider;
+    KindBasis kindBasis = KindBasis::Default;
 };
 
 // The flights of a track, with the polar and settings given. Pure: the same track gives the

@@ -67,6 +67,9 @@ struct Flight {
     // Seconds between the launch and the approach left out because the engine ran (and the
     // half minute after each run).
     double engineSeconds = 0.0;
+    // Seconds of free flight that gave no air: gaps in the log, airspeeds the aircraft cannot
+    // fly, manoeuvres, straight flight where the wind is not known.
+    double noAirSeconds = 0.0;
 };
 
 // Something in a log that was skipped or could not be used; line 0 speaks of the whole log.

@@ -45,6 +45,8 @@ struct RawLog {
     std::vector<DateChange>& dates;
     std::int64_t& records;
     std::string& aircraftType;
+    std::string& competitionClass;
+    std::string& recorder;
     bool stepsBack = false; // some fix's second of the day is before the one before it
 };
 
@@ -276,7 +278,9 @@ struct Reader {
         // The source letter (F, O, P) may vary.
         const std::string_view key = s.substr(2, 3);
         if (key == "DTE") date(s, line);
-        if (key == "GTY") aircraftType(s.substr(5));
+        if (key == "GTY") HeaderText(s.substr(5), "GLIDERTYPE", log.aircraftType);
+        if (key == "CCL") HeaderText(s.substr(5), "COMPETITIONCLASS", log.competitionClass);
+        if (key == "FTY") HeaderText(s.substr(5), "FRTYPE", log.recorder);
     }
 
     // HFDTEddmmyy, HFDTEDATE:ddmmyy,nn and HFDTEDATE: ddmmyy. A log written over two days may
@@ -303,24 +307,34 @@ struct Reader {
         lastSecond = -1;
     }
 
-    // HFGTYGLIDERTYPE:ASW 28, HFGTY:ASW 28, HFGTYGLIDERTYPE ASW 28; the first that names one.
-    void aircraftType(std::string_view v) {
-        if (!log.aircraftType.empty()) return;
-        constexpr std::string_view kWord = "GLIDERTYPE";
-        if (v.size() >= kWord.size()) {
-            bool word = true;
-            for (std::size_t i = 0; i < kWord.size() && word; ++i)
-                word = (v[i] & ~0x20) == kWord[i];
-            if (word) v.remove_prefix(kWord.size());
+    // The text of a header field: "HFGTYGLIDERTYPE:ASW 28", "HFGTY:ASW 28", older recorders'
+    // "HFGTY Glider type       :Ventus 2cxM" and "HFCCLCOMPETITION CLASS: Club" all give the
+    // text after the colon; without a colon, what follows the field's long name
+    // ("HFGTYGLIDERTYPE ASW 28"). The first line that names something wins.
+    static void HeaderText(std::string_view v, std::string_view word, std::string& out) {
+        if (!out.empty()) return;
+        if (const std::size_t colon = v.find(':'); colon != std::string_view::npos) {
+            v.remove_prefix(colon + 1);
+        } else {
+            // The long name, its letters in any case, spaces between them allowed.
+            std::size_t i = 0, w = 0;
+            while (i < v.size() && w < word.size()) {
+                if (SpaceOrTab(v[i])) {
+                    ++i;
+                } else if ((v[i] & ~0x20) == word[w]) {
+                    ++i;
+                    ++w;
+                } else {
+                    break;
+                }
+            }
+            if (w == word.size()) v.remove_prefix(i);
         }
-        while (!v.empty() && SpaceOrTab(v.front()))
-            v.remove_prefix(1);
-        if (!v.empty() && v.front() == ':') v.remove_prefix(1);
         while (!v.empty() && SpaceOrTab(v.front()))
             v.remove_prefix(1);
         while (!v.empty() && SpaceOrTab(v.back()))
             v.remove_suffix(1);
-        log.aircraftType.assign(v);
+        out.assign(v);
     }
 
     void extensions(std::string_view s, int line) {
@@ -761,6 +775,8 @@ void ReadIgc(std::string_view bytes, Track& track) {
     track.skipped.clear();
     track.records = 0;
     track.aircraftType.clear();
+    track.competitionClass.clear();
+    track.recorder.clear();
     track.gnssAltitude = false;
     track.heightOffset = 0.0;
     track.engineSensor = false;
@@ -774,7 +790,9 @@ void ReadIgc(std::string_view bytes, Track& track) {
         return;
     }
 
-    RawLog log{scratch, scratch.fixes, scratch.dates, track.records, track.aircraftType};
+    RawLog log{scratch,       scratch.fixes,      scratch.dates,
+               track.records, track.aircraftType, track.competitionClass,
+               track.recorder};
     Reader reader(log, track.problems);
     const char* p = bytes.data();
     const char* end = p + bytes.size();

@@ -32,6 +32,8 @@ struct Track {
     std::string skipped;              // non-empty: why the log gives no points at all
     std::int64_t records = 0;         // position records read, good or bad
     std::string aircraftType;         // as the log names it ("ASW 28-18"); empty when it does not
+    std::string competitionClass;     // as the log names it ("Club", "18-Meter"), or empty
+    std::string recorder;             // the recorder's maker and model ("LXNAV,LX9000"), or empty
     bool gnssAltitude = false;        // the altitude comes from GNSS for the whole log
     // Added to a point's altitude, its height by the satellites: the log's mean GNSS less
     // pressure altitude, for heights above the ground; 0 for GNSS altitude.

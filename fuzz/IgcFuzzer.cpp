@@ -80,9 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         Check(flight.approachStart >= flight.launchEnd && flight.approachStart <= flight.landing,
               "approach starts outside its flight or in its launch");
-        Check(flight.engineSeconds >= 0.0, "negative engine time");
-        // Free flight: from the launch to the approach, less the engine's runs.
-        Check(std::abs(seconds + flight.engineSeconds -
+        Check(flight.engineSeconds >= 0.0 && flight.noAirSeconds >= 0.0,
+              "negative engine or no-air time");
+        // Free flight: from the launch to the approach, less the engine's runs and the time
+        // that gave no air.
+        Check(std::abs(seconds + flight.engineSeconds + flight.noAirSeconds -
                        static_cast<double>(flight.approachStart - flight.launchEnd)) < 1e-6,
               "air samples do not cover the free flight");
         for (const flightlog::Thermal& t : flight.thermals) {

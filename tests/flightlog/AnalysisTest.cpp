@@ -73,10 +73,19 @@ double LoggedAltitude(const std::string& igc, UtcSeconds time) {
 // flight at V / sqrt(n), the sink scaled by n^1.5 (n the load factor, 1 / cos bank). The
 // analysis works from the sink at the airspeed itself; the two agree within a few cm/s at
 // thermalling banks.
-double CirclingSink(double airspeed, double period) {
+// The square root of the air's density at an altitude (m) relative to sea level, in the ICAO
+// standard atmosphere (troposphere): (1 - 0.0065 h / 288.15)^(g M / (R L) - 1), halved.
+double RootDensity(double altitude) {
+    return std::pow(1.0 - 0.0065 * altitude / 288.15, 0.5 * 4.25588);
+}
+
+// The default polar's sink (m/s) at a true airspeed (m/s), circling with the period given (s),
+// at an altitude (m): the polar holds at sea level for indicated speeds.
+double CirclingSink(double airspeed, double period, double altitude = 0.0) {
     const double rate = 2.0 * std::numbers::pi / period;
     const double n = std::sqrt(1.0 + std::pow(airspeed * rate / 9.80665, 2.0));
-    return DefaultPolar().sinkAt(3.6 * airspeed / std::sqrt(n)) * std::pow(n, 1.5);
+    const double root = RootDensity(altitude);
+    return DefaultPolar().sinkAt(3.6 * airspeed * root / std::sqrt(n)) * std::pow(n, 1.5) / root;
 }
 
 TEST(Analysis, SyntheticThermalHasItsCentreClimbAndTimes) {
@@ -105,7 +114,8 @@ TEST(Analysis, SyntheticThermalHasItsCentreClimbAndTimes) {
     // release to the landing without a hole.
     EXPECT_GE(flight.launchEnd, Utc(released));
     EXPECT_LE(flight.launchEnd, Utc(released + 12));
-    EXPECT_DOUBLE_EQ(Seconds(flight), static_cast<double>(flight.approachStart - flight.launchEnd));
+    EXPECT_DOUBLE_EQ(Seconds(flight) + flight.noAirSeconds,
+                     static_cast<double>(flight.approachStart - flight.launchEnd));
     EXPECT_EQ(a.fixes, 120 + 60 + 240 + 240 + 300 + 600 + 1);
 
     ASSERT_EQ(flight.thermals.size(), 1u);
@@ -177,8 +187,10 @@ TEST(Analysis, TheLaunchIsLeftOutOfTheAir) {
             EXPECT_GE(flight.launchEnd, Utc(released));
             EXPECT_LE(flight.launchEnd, Utc(released + 17));
         }
-        EXPECT_DOUBLE_EQ(Seconds(flight),
+        // Only the first seconds off the hill, still slow from the ground, give no air.
+        EXPECT_DOUBLE_EQ(Seconds(flight) + flight.noAirSeconds,
                          static_cast<double>(flight.approachStart - flight.launchEnd));
+        EXPECT_LE(flight.noAirSeconds, 6.0);
         // Nothing of the launch rises in the air before the thermal: the glide reads as the
         // glide (a tow taken as air would be +3.6 m/s, a winch +11 m/s).
         double highest = -10.0;
@@ -258,8 +270,9 @@ TEST(Analysis, AGapInTheRecordEndsOneFlightAndStartsAnother) {
     EXPECT_LE(a.flights[0].landing, Utc(silent));
     EXPECT_GE(a.flights[1].takeoff, Utc(again));
     for (const Flight& flight : a.flights) {
-        EXPECT_DOUBLE_EQ(Seconds(flight),
+        EXPECT_DOUBLE_EQ(Seconds(flight) + flight.noAirSeconds,
                          static_cast<double>(flight.approachStart - flight.takeoff));
+        EXPECT_LE(flight.noAirSeconds, 2.0);
         for (const AirSample& s : flight.air)
             EXPECT_LE(s.seconds, 1.0);
     }
@@ -328,7 +341,10 @@ TEST(Analysis, TheLogWithALandingInTheMiddleGivesTwoFlights) {
     constexpr UtcSeconds kDay = 1552089600; // 2019-03-09
     auto at = [](int h, int m, int s) { return kDay + h * 3600 + m * 60 + s; };
     const std::string bytes = ReadFile("flight_with_middle_landing.igc");
-    const LogAnalysis a = AnalyseLog(bytes, {DefaultPolar(), {}});
+    // Its header names no aircraft ("Anonymous"): the circles, flown at paraglider speed, tell.
+    const LogAnalysis a = AnalyseLog(bytes, {});
+    EXPECT_EQ(a.kind, AircraftKind::Paraglider);
+    EXPECT_EQ(a.kindBasis, KindBasis::Flight);
     ASSERT_EQ(a.flights.size(), 2u) << a.skipped;
     const Flight& first = a.flights[0];
     const Flight& second = a.flights[1];
@@ -342,14 +358,18 @@ TEST(Analysis, TheLogWithALandingInTheMiddleGivesTwoFlights) {
     EXPECT_LE(second.takeoff, at(14, 28, 30));
     EXPECT_GE(second.landing, at(15, 34, 30));
     EXPECT_LE(second.landing, at(15, 36, 0));
-    // The first take-off goes straight into circles: no launch. After the second the glider
-    // climbs straight at about 2 m/s for a minute, 80 m, then sinks (launched by a winch, by
-    // the look of it): that minute is left out.
+    // Launched on foot: the climb of a minute after the second take-off is the air's.
     EXPECT_EQ(first.launchEnd, first.takeoff);
-    EXPECT_GE(second.launchEnd, at(14, 28, 40));
-    EXPECT_LE(second.launchEnd, at(14, 29, 5));
+    EXPECT_EQ(second.launchEnd, second.takeoff);
+    // The recorder lost its fix for 143 s at 12:36:42 and for 226 s at 14:00:09: that time
+    // goes into no cell, and no sample is longer than the log's one gap under 15 s.
+    EXPECT_GE(first.noAirSeconds, 143.0 + 226.0);
+    EXPECT_LT(first.noAirSeconds, 143.0 + 226.0 + 60.0);
     for (const Flight* f : {&first, &second}) {
-        EXPECT_DOUBLE_EQ(Seconds(*f), static_cast<double>(f->approachStart - f->launchEnd));
+        EXPECT_DOUBLE_EQ(Seconds(*f) + f->noAirSeconds,
+                         static_cast<double>(f->approachStart - f->launchEnd));
+        for (const AirSample& s : f->air)
+            EXPECT_LE(s.seconds, 11.0);
         EXPECT_FALSE(f->thermals.empty());
         for (const Thermal& t : f->thermals) {
             EXPECT_GE(t.start, f->takeoff);
@@ -402,7 +422,9 @@ TEST(Analysis, NapretThermalsAreTheCirclesSeenOnItsPlot) {
         {13, 15, 1, 103, 46.2223, 12.8182},
     };
     const UtcSeconds day = 1459641600; // 2016-04-03
-    const LogAnalysis a = AnalyseLog(ReadFile("napret.igc"), {DefaultPolar(), {}});
+    // A paraglider whose header names a "test_glider": read as what its circles show.
+    const LogAnalysis a = AnalyseLog(ReadFile("napret.igc"), {});
+    EXPECT_EQ(a.kind, AircraftKind::Paraglider);
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     const Flight& flight = a.flights[0];
     ASSERT_EQ(flight.thermals.size(), std::size(seen));
@@ -419,14 +441,22 @@ TEST(Analysis, NapretThermalsAreTheCirclesSeenOnItsPlot) {
     // is taken for a launch.
     EXPECT_EQ(flight.takeoff, day + 12 * 3600);
     EXPECT_EQ(flight.launchEnd, flight.takeoff);
-    EXPECT_DOUBLE_EQ(Seconds(flight), static_cast<double>(flight.approachStart - flight.takeoff));
+    EXPECT_DOUBLE_EQ(Seconds(flight) + flight.noAirSeconds,
+                     static_cast<double>(flight.approachStart - flight.takeoff));
+    EXPECT_LE(flight.noAirSeconds, 30.0);
 }
 
 // The air, not the glider: flights through air whose vertical speed is known, each read back
 // over a stretch where the analysis must give that air.
 TEST(Analysis, TheAirIsTheAirNotTheGlider) {
     const Polar polar = DefaultPolar();
-    auto sink = [&](double v) { return polar.sinkAt(3.6 * v); };
+    // Flown about 2,000 m up, where the air is thinner: faster and sinking more than the polar
+    // says at the same true airspeed.
+    const double root = RootDensity(2000.0);
+    auto sink = [&](double v) { return polar.sinkAt(3.6 * v * root) / root; };
+    auto CirclingSink = [](double airspeed, double period) {
+        return ::flightlog::CirclingSink(airspeed, period, 2000.0);
+    };
     struct Case {
         const char* name;
         double windEast; // m/s
