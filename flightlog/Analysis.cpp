@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 
@@ -721,9 +723,9 @@ std::size_t LaunchEnd(const Kinematics& k, FlightSpan f, const Circling& c, cons
 }
 
 // Where the engine ran: its sensor above both a fixed level and the quiet level of the
-// flight (the tenth percentile: gliding is most of any flight). The run, the smoothing
-// window before it and the half minute after it, while the propeller stops and folds, give
-// no air.
+// flight (the tenth percentile: gliding is most of any flight). The run, the half minute
+// before it while the engine is raised (its drag sinks the glider like bad air) and the half
+// minute after it, while the propeller stops and folds, give no air.
 void EngineRuns(const Track& track, const Kinematics& k, FlightSpan f, const AnalysisSettings& s,
                 FreeFlight& out) {
     out.engine.assign(f.end - f.first, 0);
@@ -757,7 +759,7 @@ void EngineRuns(const Track& track, const Kinematics& k, FlightSpan f, const Ana
         while (j < f.end && running(pts[j]))
             ++j;
         std::size_t a = i, b = j;
-        while (a > f.first && t[a - 1] >= t[i] - s.straightHalfWindow)
+        while (a > f.first && t[a - 1] >= t[i] - s.engineBeforeSeconds)
             --a;
         while (b < f.end && t[b] <= t[j - 1] + s.engineAfterSeconds)
             ++b;
@@ -967,6 +969,71 @@ void AirAlongTrack(const Kinematics& k, const std::vector<double>& h, FlightSpan
     Manoeuvres(k, h, f, s, sc);
 }
 
+// Powered flight that no sensor marks. A paramotor or a trike (named so) is powered
+// throughout. A paraglider or hang glider that for poweredShare of its time on the move goes
+// straight on (over poweredWindow seconds, the net distance poweredStraightness of the path)
+// without sinking more than poweredLevel is a paramotor or a trike: gliding, a paraglider
+// sinks a metre a second or more between its climbs (real cross-country flights in the Alps
+// and the Apennines do so a fifth of the time, in cloud streets and along ridges); a motor
+// glider without ENL or MOP is under engine wherever it climbs straight on with the air at
+// motorClimbAir or more: no glider does outside wave, and none of its air can be told from its
+// engine's. Free flight only: after the launch.
+void PoweredWithoutSensor(const Track& track, const Kinematics& k, FlightSpan f,
+                          const Aircraft& craft, const AnalysisSettings& s, Scratch& sc,
+                          Flight& flight) {
+    FreeFlight& free = sc.free;
+    if (craft.kind == AircraftKind::Powered) {
+        std::fill(free.engine.begin(), free.engine.end(), 1);
+        flight.powered = true;
+        return;
+    }
+    const bool motor = craft.kind == AircraftKind::MotorGlider && !track.engineSensor;
+    if (!craft.slow && !motor) return;
+    const std::vector<double>& t = k.t;
+    const std::size_t n = f.end - f.first;
+    // Running sums over the flight: the air's time integral, the circling points.
+    std::vector<double> air(n, 0.0);
+    std::vector<std::uint32_t> circling(n + 1, 0);
+    circling[1] = sc.inCircling[0];
+    for (std::size_t i = f.first + 1; i < f.end; ++i) {
+        const std::size_t j = i - f.first;
+        const double dt = t[i] - t[i - 1];
+        const bool known = sc.valid[i] && sc.valid[i - 1];
+        air[j] = air[j - 1] + (known ? 0.5 * (sc.air[i] + sc.air[i - 1]) * dt : 0.0);
+        circling[j + 1] = circling[j] + sc.inCircling[j];
+    }
+    double moving = 0.0, going = 0.0;
+    std::vector<unsigned char> mark(n, 0);
+    std::size_t a = std::max(f.first, free.launchEnd);
+    for (std::size_t b = a + 1; b < f.end; ++b) {
+        while (t[b] - t[a] > s.poweredWindow)
+            ++a;
+        const double dt = t[b] - t[a];
+        if (dt < 0.8 * s.poweredWindow) continue;
+        const double path = k.path[b] - k.path[a];
+        if (path < s.movingSpeed * dt) continue;
+        moving += 1.0;
+        const double net = std::hypot(k.x[b] - k.x[a], k.y[b] - k.y[a]);
+        if (net < s.poweredStraightness * path) continue;
+        const std::size_t ja = a - f.first, jb = b - f.first;
+        if (motor) {
+            if (circling[jb + 1] != circling[ja]) continue;
+            if ((air[jb] - air[ja]) / dt < s.motorClimbAir) continue;
+            std::fill(mark.begin() + static_cast<std::ptrdiff_t>(ja),
+                      mark.begin() + static_cast<std::ptrdiff_t>(jb) + 1, 1);
+        } else if ((k.alt[b] - k.alt[a]) / dt >= s.poweredLevel) {
+            going += 1.0;
+        }
+    }
+    if (motor) {
+        for (std::size_t j = 0; j < n; ++j)
+            free.engine[j] |= mark[j];
+    } else if (moving > 0.0 && going >= s.poweredShare * moving) {
+        std::fill(free.engine.begin(), free.engine.end(), 1);
+        flight.powered = true;
+    }
+}
+
 void Thermals(const Track& track, const Kinematics& k, const Circling& c, const FreeFlight& free,
               FlightSpan f, Flight& flight, std::vector<int>& thermalOfPhase) {
     const std::vector<TrackPoint>& pts = track.points;
@@ -1158,6 +1225,7 @@ void Analyse(const Track& track, const Named& named, const AnalysisSettings& s, 
             WindAlongTrack(k, f, sc.circling, s, flight, sc.windX, sc.windY);
             AirAlongTrack(k, sc.heading, f, sc.circling, sc.windX, sc.windY, craft, interval, s,
                           sc);
+            PoweredWithoutSensor(track, k, f, craft, s, sc, flight);
             Thermals(track, k, sc.circling, sc.free, f, flight, sc.thermalOfPhase);
             ThermalDrift drift(k, sc.circling, sc.thermalOfPhase, sc.windX, sc.windY, s);
             Samples(track, k, sc, sc.free, f, drift, flight);

@@ -66,9 +66,19 @@ struct AnalysisSettings {
     // no launch is looked for, and their approach is lower.
     double slowAircraftSpeed = 50.0;
     // The engine: its sensor above the quiet level of the flight.
-    int engineNoise = 500;            // at least this of 999
-    int engineRise = 250;             // and this above the quiet level
-    double engineAfterSeconds = 30.0; // left out after each run
+    int engineNoise = 500;             // at least this of 999
+    int engineRise = 250;              // and this above the quiet level
+    double engineBeforeSeconds = 30.0; // left out before each run: the engine being raised
+    double engineAfterSeconds = 30.0;  // left out after each run
+    // Powered flight without a sensor: over poweredWindow seconds on the move, straight on (the
+    // net distance at least poweredStraightness of the path) and sinking less than poweredLevel
+    // (m/s, negative), for poweredShare of the time on the move: a paraglider or hang glider
+    // under power throughout; a motor glider where the air would be motorClimbAir or more.
+    double poweredWindow = 120.0;
+    double poweredStraightness = 0.8;
+    double poweredLevel = -0.3;
+    double poweredShare = 0.5;
+    double motorClimbAir = 2.0;
     // The final approach: from the last time the aircraft was this high above its landing.
     double approachHeight = 200.0;     // m, gliders and motor gliders
     double slowApproachHeight = 50.0;  // m, paragliders and hang gliders

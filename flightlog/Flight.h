@@ -70,6 +70,9 @@ struct Flight {
     // Seconds of free flight that gave no air: gaps in the log, airspeeds the aircraft cannot
     // fly, manoeuvres, straight flight where the wind is not known.
     double noAirSeconds = 0.0;
+    // The aircraft flew under power throughout (a paramotor or trike): all its free flight is
+    // in engineSeconds.
+    bool powered = false;
 };
 
 // Something in a log that was skipped or could not be used; line 0 speaks of the whole log.

@@ -203,6 +203,8 @@ const char* KindName(AircraftKind kind) {
         return "paraglider";
     case AircraftKind::HangGlider:
         return "hang glider";
+    case AircraftKind::Powered:
+        return "powered";
     }
     return "aircraft";
 }

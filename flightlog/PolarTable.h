@@ -9,7 +9,7 @@
 
 namespace flightlog {
 
-enum class AircraftKind { Glider, MotorGlider, Paraglider, HangGlider };
+enum class AircraftKind { Glider, MotorGlider, Paraglider, HangGlider, Powered };
 
 struct PolarEntry {
     const char* name; // as a pilot writes it: "ASW 28", "LS 8", "Advance Epsilon"

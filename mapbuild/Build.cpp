@@ -78,6 +78,8 @@ struct FoundFlight {
     std::string skipped; // non-empty: not in the format's quarter of the globe
     bool noWind = false; // no full circles to find the wind from
     std::int64_t engineMs = 0;
+    bool powered = false;        // under power throughout: engineMs is all its free flight
+    std::int64_t noAirMs = 0;    // free flight that gave no air
     std::int64_t filteredMs = 0; // time outside the time filter
     bool filteredOut = false;    // no time inside it
     // With trigger points: the circling moved to them, and that left out off the model.
@@ -198,6 +200,8 @@ FoundFlight Found(flightlog::Flight& f, int number, const BuildOptions& options)
     out.number = number;
     out.noWind = f.windCircles == 0;
     out.engineMs = Milliseconds(f.engineSeconds);
+    out.powered = f.powered;
+    out.noAirMs = Milliseconds(f.noAirSeconds);
     out.thermals = std::move(f.thermals);
     if (out.filteredOut) return out;
     std::size_t south = 0, west = 0;
@@ -301,6 +305,8 @@ struct PlacedLog {
     std::vector<OnMap> onMap;
     std::int64_t skippedFlights = 0, offMap = 0, partly = 0, offMs = 0;
     std::int64_t noWind = 0, engineMs = 0, engineFlights = 0;
+    std::int64_t poweredMs = 0, poweredFlights = 0, noAirMs = 0, noAirFlights = 0;
+    std::int64_t noFreeFlight = 0;
     std::int64_t filteredMs = 0, filteredFlights = 0;
     std::int64_t triggerMovedMs = 0, offTerrainMs = 0;
 };
@@ -477,7 +483,18 @@ void PlaceFlights(std::size_t i, std::vector<FoundFlight>& flights, Target& targ
                                    f.skipped);
             continue;
         }
-        target.begin(f.air ? f.air->size() : f.keptCount);
+        const std::size_t samples = f.air ? f.air->size() : f.keptCount;
+        if (samples == 0) {
+            // Nothing to place, not even off the map: say why.
+            ++out.noFreeFlight;
+            report.notes.push_back(
+                "flight " + std::to_string(f.number) +
+                (f.powered ? " gave no air: it was flown under power throughout"
+                           : " gave no air: its free flight is all launch, engine, approach or "
+                             "time without air"));
+            continue;
+        }
+        target.begin(samples);
         std::int64_t offMapMs = 0;
         f.forEachSample([&](const Sample& s) {
             if (!target.add(s)) offMapMs += s.ms;
@@ -507,9 +524,16 @@ void PlaceFlights(std::size_t i, std::vector<FoundFlight>& flights, Target& targ
         out.filteredMs += f.filteredMs;
         out.triggerMovedMs += f.triggerMovedMs;
         out.offTerrainMs += f.offTerrainMs;
-        if (f.engineMs > 0) {
+        if (f.powered) {
+            out.poweredMs += f.engineMs;
+            ++out.poweredFlights;
+        } else if (f.engineMs > 0) {
             out.engineMs += f.engineMs;
             ++out.engineFlights;
+        }
+        if (f.noAirMs > 0) {
+            out.noAirMs += f.noAirMs;
+            ++out.noAirFlights;
         }
     }
 }
@@ -626,6 +650,8 @@ std::vector<FoundFlight> LogBuild::analyse(std::size_t i, LogReport* report,
         report->aircraftType = std::move(analysis.aircraftType);
         report->polarName = std::move(analysis.polarName);
         report->defaultPolar = analysis.defaultPolar;
+        report->kind = analysis.kind;
+        report->kindBasis = analysis.kindBasis;
         report->problemCount = analysis.problems.size();
         report->problems = std::move(analysis.problems);
         if (report->problems.size() > kProblemsKept) {
@@ -719,12 +745,18 @@ void LogBuild::report(LogReport& log, PlacedLog& placed) {
     r.flightsWithoutWind += placed.noWind;
     r.engineMs += placed.engineMs;
     r.engineFlights += placed.engineFlights;
+    r.poweredMs += placed.poweredMs;
+    r.poweredFlights += placed.poweredFlights;
+    r.noAirMs += placed.noAirMs;
+    r.noAirFlights += placed.noAirFlights;
+    r.noFreeFlight += placed.noFreeFlight;
     r.filteredMs += placed.filteredMs;
     r.filteredFlights += placed.filteredFlights;
     r.triggerMovedMs += placed.triggerMovedMs;
     r.offTerrainMs += placed.offTerrainMs;
     // Only logs that gave flights: the polar of a log without one changed nothing.
     if (log.flights > 0) {
+        ++r.polars.logsByKind[{log.kind, log.kindBasis}];
         if (!log.polarName.empty()) ++r.polars.logsByEntry[log.polarName];
         if (log.defaultPolar) {
             ++r.polars.defaulted;

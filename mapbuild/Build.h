@@ -5,6 +5,7 @@
 // a centre given, the flights' samples wait in memory until every log is read and the square
 // is chosen. Standard C++ and POSIX (reading the logs, room for the samples).
 
+#include "flightlog/Analysis.h"
 #include "flightlog/Flight.h"
 #include "flightlog/Polar.h"
 #include "flightlog/TimeFilter.h"
@@ -111,6 +112,9 @@ struct LogReport {
     std::string aircraftType;
     std::string polarName;
     bool defaultPolar = false;
+    // The kind of aircraft it was read as, and how that was told.
+    flightlog::AircraftKind kind = flightlog::AircraftKind::Glider;
+    flightlog::KindBasis kindBasis = flightlog::KindBasis::Default;
     // The first few problems from the reader and the analysis (memory stays flat however many
     // logs are read), and how many there were in all.
     std::vector<flightlog::LogProblem> problems;
@@ -127,7 +131,9 @@ struct ThermalRow {
 // Which polars the logs that gave flights were read with.
 struct PolarUse {
     std::map<std::string, std::int64_t> logsByEntry; // table entry -> logs
-    std::int64_t defaulted = 0;                      // logs read with the default polar
+    // (kind, how it was told) -> logs
+    std::map<std::pair<flightlog::AircraftKind, flightlog::KindBasis>, std::int64_t> logsByKind;
+    std::int64_t defaulted = 0; // logs read with the default polar
     // The glider types of those logs as shown, in the order met, the first kShownTypes; and
     // how many different ones there were in all.
     static constexpr std::size_t kShownTypes = 8;
@@ -168,6 +174,15 @@ struct BuildResult {
     std::int64_t flightsWithoutWind = 0;
     std::int64_t engineMs = 0;
     std::int64_t engineFlights = 0;
+    // Of the flights counted: those flown under power throughout (paramotors, trikes) and
+    // their time; the free flight that gave no air (gaps, airspeeds the aircraft cannot fly,
+    // manoeuvres, straight flight without a wind) and in how many flights. Flights whose free
+    // flight gave no sample at all, which are not counted.
+    std::int64_t poweredMs = 0;
+    std::int64_t poweredFlights = 0;
+    std::int64_t noAirMs = 0;
+    std::int64_t noAirFlights = 0;
+    std::int64_t noFreeFlight = 0;
     // Of the flights counted, the time outside the time filter; and the flights wholly outside
     // it, which are not counted.
     std::string timeFilter; // as the information text says it; empty without a filter

@@ -77,6 +77,9 @@ std::vector<std::string> SummaryLines(const BuildResult& r,
                    " skipped (south of the equator or west of Greenwich)";
     if (r.offMapFlights > 0)
         counted += "; " + std::to_string(r.offMapFlights) + " wholly off the map";
+    if (r.noFreeFlight > 0)
+        counted += "; " + std::to_string(r.noFreeFlight) +
+                   " without free flight (all launch, engine, approach or no air)";
     lines.push_back(counted);
     if (r.partlyOffFlights > 0 || r.offMapMs > 0) {
         std::snprintf(buf, sizeof buf,
@@ -103,6 +106,36 @@ std::vector<std::string> SummaryLines(const BuildResult& r,
     return lines;
 }
 
+// "aircraft: 2 gliders (by type), 3 paragliders (1 by type, 2 by flight)": how many logs of
+// each kind, and how each was told; empty when no log gave a flight.
+std::string KindsLine(const PolarUse& use) {
+    using flightlog::AircraftKind;
+    std::string line;
+    for (const AircraftKind kind :
+         {AircraftKind::Glider, AircraftKind::MotorGlider, AircraftKind::Paraglider,
+          AircraftKind::HangGlider, AircraftKind::Powered}) {
+        std::int64_t logs = 0;
+        std::vector<std::pair<std::int64_t, std::string>> ways;
+        for (const auto& [key, n] : use.logsByKind) {
+            if (key.first != kind) continue;
+            logs += n;
+            ways.emplace_back(n, key.second == flightlog::KindBasis::Given
+                                     ? std::string("polar given")
+                                     : std::string("by ") + flightlog::KindBasisName(key.second));
+        }
+        if (logs == 0) continue;
+        const std::string name = flightlog::KindName(kind);
+        line += (line.empty() ? "aircraft: " : ", ") + std::to_string(logs) + " " + name +
+                (logs == 1 || kind == AircraftKind::Powered ? "" : "s") + " (";
+        for (std::size_t i = 0; i < ways.size(); ++i)
+            line += (i == 0 ? "" : ", ") +
+                    (ways.size() == 1 ? ways[i].second
+                                      : std::to_string(ways[i].first) + " " + ways[i].second);
+        line += ")";
+    }
+    return line;
+}
+
 std::vector<std::string> PolarAndAnalysisNotes(const BuildResult& r,
                                                const std::optional<flightlog::Polar>& given,
                                                const std::string& givenName) {
@@ -113,7 +146,7 @@ std::vector<std::string> PolarAndAnalysisNotes(const BuildResult& r,
                         DescribePolar(*given) + ", given for every log");
     } else {
         if (!use.logsByEntry.empty()) {
-            std::string line = "polars by glider type:";
+            std::string line = "polars:";
             const char* sep = " ";
             for (const auto& [name, logs] : use.logsByEntry) {
                 line += sep + name + " (" + Count(logs, "log", "logs") + ")";
@@ -129,12 +162,13 @@ std::vector<std::string> PolarAndAnalysisNotes(const BuildResult& r,
                 use.unknownTypeCount - static_cast<std::int64_t>(use.unknownTypes.size());
             if (more > 0) types += " and " + std::to_string(more) + " more";
             notes.push_back(Count(use.defaulted, "log names", "logs name") +
-                            " no glider type of the polar table (" + types +
+                            " no aircraft of the polar table (" + types +
                             "): read with the default polar, " +
                             DescribePolar(flightlog::DefaultPolar()) +
                             " (vyl-build --list-polars shows the table)");
         }
     }
+    if (std::string kinds = KindsLine(use); !kinds.empty()) notes.push_back(kinds);
     const std::int64_t counted = r.flightsCounted;
     if (r.flightsWithoutWind > 0)
         notes.push_back("wind: none found in " + std::to_string(r.flightsWithoutWind) + " of " +
@@ -158,6 +192,15 @@ std::vector<std::string> PolarAndAnalysisNotes(const BuildResult& r,
     if (r.engineMs > 0)
         notes.push_back("engine: " + Duration(r.engineMs) + " of engine running in " +
                         Count(r.engineFlights, "flight", "flights") + " left out of the map");
+    if (r.poweredMs > 0)
+        notes.push_back("powered: " + Duration(r.poweredMs) + " in " +
+                        Count(r.poweredFlights, "flight", "flights") +
+                        " flown under power throughout (paramotors, trikes) left out of the map");
+    if (r.noAirMs > 0)
+        notes.push_back("no air: " + Duration(r.noAirMs) + " of free flight in " +
+                        Count(r.noAirFlights, "flight", "flights") +
+                        " left out (gaps in the log, airspeeds the aircraft cannot fly, spiral "
+                        "dives, airbrakes, straight flight without a wind)");
     return notes;
 }
 

@@ -644,7 +644,9 @@ TEST(Analysis, OnlyFreeFlightGivesAir) {
         const LogAnalysis a = AnalyseLog(f.text(), {polar, {}});
         ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
         const Flight& flight = a.flights[0];
-        EXPECT_NEAR(flight.engineSeconds, 180.0 + 30.0 + 5.0, 3.0);
+        // The run, the half minute before it while the engine is raised, and the half minute
+        // after it while it folds.
+        EXPECT_NEAR(flight.engineSeconds, 30.0 + 180.0 + 30.0, 3.0);
         EXPECT_EQ(secondsIn(flight, on, off + 30), 0.0);
         EXPECT_TRUE(flight.thermals.empty());
         EXPECT_NEAR(MeanAir(flight, Utc(off + 40), Utc(off + 390)), -1.5, 0.1);
