@@ -51,11 +51,13 @@ struct Hodograph {
     double wobble = 0.0; // rad RMS of the air heading about a steady turn in time
 };
 
-// Sum of squared distances of the velocities from the circle.
+// Sum of squared distances of the velocities from the circle. (Velocities are far from
+// overflow: sqrt is several times faster than hypot, and this runs for every window.)
 double Cost(const std::vector<Sample>& p, double ce, double cn, double r) {
     double sum = 0.0;
     for (const Sample& q : p) {
-        const double d = std::hypot(q.east - ce, q.north - cn) - r;
+        const double du = q.east - ce, dv = q.north - cn;
+        const double d = std::sqrt(du * du + dv * dv) - r;
         sum += d * d;
     }
     return sum;
@@ -94,7 +96,7 @@ void Refine(const std::vector<Sample>& p, Hodograph& h) {
         double m[3][3] = {}, v[3] = {};
         for (const Sample& q : p) {
             const double du = q.east - h.east, dv = q.north - h.north;
-            const double d = std::hypot(du, dv);
+            const double d = std::sqrt(du * du + dv * dv);
             if (!(d > 0.0)) continue;
             const double j[3] = {-du / d, -dv / d, -1.0};
             const double r = d - h.airspeed;
@@ -165,7 +167,7 @@ Hodograph Fit(const std::vector<Sample>& p) {
     double st = 0.0, sa = 0.0, stt = 0.0, sta = 0.0, saa = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
         const double u = p[k].east - h.east, v = p[k].north - h.north;
-        const double dist = std::hypot(u, v);
+        const double dist = std::sqrt(u * u + v * v);
         sq += (dist - h.airspeed) * (dist - h.airspeed);
         double angle = std::atan2(u, v);
         if (k > 0) {
