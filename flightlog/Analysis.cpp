@@ -2,6 +2,7 @@
 
 #include "flightlog/Igc.h"
 #include "flightlog/PolarTable.h"
+#include "flightlog/Wind.h"
 #include "mapfile/Geo.h"
 
 #include <algorithm>
@@ -47,6 +48,7 @@ struct Circle {
     double windX = 0.0; // m/s east
     double windY = 0.0; // m/s north
     double speed = 0.0; // mean speed along the track round it, m/s: about the airspeed
+    double alt = 0.0;   // mean of its start and end altitude, m
 };
 
 // A stretch of circling, with the circles closed in it.
@@ -86,7 +88,10 @@ struct Scratch {
     Kinematics kin;
     std::vector<double> heading, air, windX, windY, velocityX, velocityY;
     std::vector<unsigned char> moving, rest;
-    std::vector<unsigned char> inCircling; // per point of the flight
+    std::vector<unsigned char> inCircling;            // per point of the flight
+    std::vector<unsigned char> circlingAt, windKnown; // per point of the track
+    std::vector<WindCircle> windCircles;
+    std::vector<WindMeasurement> measurements;
     // Per point: the air there is known (no gap, manoeuvre or impossible airspeed spoils it).
     std::vector<unsigned char> valid;
     std::vector<std::uint32_t> gapsUpTo; // gaps between the flight's first point and each point
@@ -559,6 +564,7 @@ void FindCircles(const Kinematics& k, const std::vector<double>& h, const Phase&
     const std::vector<double>& t = k.t;
     double startT = t[p.first], startX = k.x[p.first], startY = k.y[p.first];
     double startP = k.path[p.first];
+    double startA = k.alt[p.first];
     double startH = h[p.first];
     double direction = 0.0; // not known until the heading has turned a little
     for (std::size_t i = p.first + 1; i <= p.last; ++i) {
@@ -573,6 +579,7 @@ void FindCircles(const Kinematics& k, const std::vector<double>& h, const Phase&
             startX = k.x[i];
             startY = k.y[i];
             startP = k.path[i];
+            startA = k.alt[i];
             startH = h[i];
             direction = 0.0;
             continue;
@@ -586,16 +593,19 @@ void FindCircles(const Kinematics& k, const std::vector<double>& h, const Phase&
         const double endX = k.x[i - 1] + f * (k.x[i] - k.x[i - 1]);
         const double endY = k.y[i - 1] + f * (k.y[i] - k.y[i - 1]);
         const double endP = k.path[i - 1] + f * (k.path[i] - k.path[i - 1]);
+        const double endA = k.alt[i - 1] + f * (k.alt[i] - k.alt[i - 1]);
         const double duration = endT - startT;
         if (duration >= s.minCircleSeconds && duration <= s.maxCircleSeconds) {
             const double wx = (endX - startX) / duration, wy = (endY - startY) / duration;
             if (wx * wx + wy * wy < s.maxWind * s.maxWind)
-                circles.push_back({endT, duration, wx, wy, (endP - startP) / duration});
+                circles.push_back(
+                    {endT, duration, wx, wy, (endP - startP) / duration, 0.5 * (startA + endA)});
         }
         startT = endT;
         startX = endX;
         startY = endY;
         startP = endP;
+        startA = endA;
         startH = target;
     }
 }
@@ -785,13 +795,11 @@ std::size_t ApproachStart(const Kinematics& k, FlightSpan f, const Aircraft& cra
     return i;
 }
 
-// The wind at each point: before the first circle closes, the mean of all the flight's
-// circles; after, a running mean that follows the circles as they come. Zero where the
-// flight has none.
-void WindAlongTrack(const Kinematics& k, FlightSpan f, const Circling& c, const AnalysisSettings& s,
-                    Flight& flight, std::vector<double>& wx, std::vector<double>& wy) {
-    wx.resize(k.t.size());
-    wy.resize(k.t.size());
+// The wind at each point, from the circles flown steadily and from straight flight's turns,
+// near in height and time (see Wind.h); windKnown cleared where none is near enough. The
+// flight's wind is the mean drift of its circles, as before.
+void WindAlongTrack(const Kinematics& k, const std::vector<double>& h, FlightSpan f,
+                    const Circling& c, const AnalysisSettings& s, Flight& flight, Scratch& sc) {
     double meanX = 0.0, meanY = 0.0;
     for (const Circle& circle : c.circles) {
         meanX += circle.windX;
@@ -804,24 +812,21 @@ void WindAlongTrack(const Kinematics& k, FlightSpan f, const Circling& c, const 
     }
     flight.windEast = meanX;
     flight.windNorth = meanY;
-    double x = meanX, y = meanY;
-    bool running = false;
-    std::size_t next = 0;
-    for (std::size_t i = f.first; i < f.end; ++i) {
-        while (next < c.circles.size() && c.circles[next].end <= k.t[i]) {
-            const Circle& circle = c.circles[next++];
-            if (running) {
-                x += s.windWeight * (circle.windX - x);
-                y += s.windWeight * (circle.windY - y);
-            } else {
-                x = circle.windX;
-                y = circle.windY;
-                running = true;
-            }
-        }
-        wx[i] = x;
-        wy[i] = y;
-    }
+    // The wind step indexes like the track.
+    sc.circlingAt.assign(k.t.size(), 0);
+    std::copy(sc.inCircling.begin(), sc.inCircling.end(),
+              sc.circlingAt.begin() + static_cast<std::ptrdiff_t>(f.first));
+    const WindTrack track{k.t.data(), k.x.data(),           k.y.data(), k.alt.data(),
+                          h.data(),   sc.circlingAt.data(), f.first,    f.end};
+    sc.windCircles.clear();
+    for (const Circle& circle : c.circles)
+        sc.windCircles.push_back(
+            {circle.end - circle.duration, circle.end, circle.windX, circle.windY, circle.alt});
+    sc.measurements.clear();
+    CircleMeasurements(track, sc.windCircles, s.wind, sc.measurements);
+    StraightMeasurements(track, s.wind, sc.measurements);
+    flight.windMeasurements = static_cast<int>(sc.measurements.size());
+    WindAlong(track, sc.measurements, s.wind, sc.windX, sc.windY, sc.windKnown);
 }
 
 // Gaps: intervals much longer than the log's usual one, over which the track and so the air
@@ -931,7 +936,7 @@ void AirAlongTrack(const Kinematics& k, const std::vector<double>& h, FlightSpan
         const double vMean = 0.5 * (std::sqrt(va2) + std::sqrt(vb2));
         const double rootSigma = RootDensity(0.5 * (k.alt[a] + k.alt[b]));
         const double indicated = vMean * rootSigma;
-        if (indicated > top || (straight && indicated < low)) sc.valid[i] = 0;
+        if (indicated > top || (straight && (indicated < low || (s.straightNeedsWind && !sc.windKnown[i])))) sc.valid[i] = 0;
         const double rate = std::abs(h[b] - h[a]) / dt;
         const double tanBank = std::min(vMean * rate / kG, maxTan);
         return energy / dt + SinkAt(polar, vMean, tanBank, rootSigma);
@@ -1222,7 +1227,7 @@ void Analyse(const Track& track, const Named& named, const AnalysisSettings& s, 
             sc.free.launchEnd = LaunchEnd(k, f, sc.circling, craft, s);
             EngineRuns(track, k, f, s, sc.free);
             sc.free.approachStart = std::max(ApproachStart(k, f, craft, s), sc.free.launchEnd);
-            WindAlongTrack(k, f, sc.circling, s, flight, sc.windX, sc.windY);
+            WindAlongTrack(k, sc.heading, f, sc.circling, s, flight, sc);
             AirAlongTrack(k, sc.heading, f, sc.circling, sc.windX, sc.windY, craft, interval, s,
                           sc);
             PoweredWithoutSensor(track, k, f, craft, s, sc, flight);

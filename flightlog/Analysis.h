@@ -7,6 +7,7 @@
 #include "flightlog/Polar.h"
 #include "flightlog/PolarTable.h"
 #include "flightlog/Track.h"
+#include "flightlog/Wind.h"
 
 #include <cstdint>
 #include <optional>
@@ -115,7 +116,11 @@ struct AnalysisSettings {
     double velocityHalfWindow = 2.0; // s, for the ground velocity and so the airspeed
     double straightHalfWindow = 5.0; // s, for the rise of total energy in straight flight
     double defaultCircleSeconds = 25.0;
-    double windWeight = 0.3; // of each new circle in the running wind estimate
+    // The wind: from circles and straight flight's turns. Straight flight where it is not
+    // known gives no air: its airspeed, and so its sink and the energy of its speed, would be
+    // a guess (off means still air, the ground speed taken for the airspeed).
+    WindSettings wind;
+    bool straightNeedsWind = true;
     double maxBankDegrees = 60.0;
     // A gap: an interval this many times the log's usual one, and at least minGapSeconds. Its
     // time goes into no cell, and straight flight whose window spans it gives no air.

@@ -64,6 +64,9 @@ struct Flight {
     double windEast = 0.0;
     double windNorth = 0.0;
     int windCircles = 0;
+    // Measurements of the wind (circles and straight flight's turns); 0: its straight flight
+    // gave no air.
+    int windMeasurements = 0;
     // Seconds between the launch and the approach left out because the engine ran (and the
     // half minute after each run).
     double engineSeconds = 0.0;

@@ -76,7 +76,7 @@ struct FoundFlight {
     std::int64_t landing = 0;
     int number = 0;      // 1-based within its log
     std::string skipped; // non-empty: not in the format's quarter of the globe
-    bool noWind = false; // no full circles to find the wind from
+    bool noWind = false; // nothing to find the wind from
     std::int64_t engineMs = 0;
     bool powered = false;        // under power throughout: engineMs is all its free flight
     std::int64_t noAirMs = 0;    // free flight that gave no air
@@ -198,7 +198,7 @@ FoundFlight Found(flightlog::Flight& f, int number, const BuildOptions& options)
     out.takeoff = f.takeoff;
     out.landing = f.landing;
     out.number = number;
-    out.noWind = f.windCircles == 0;
+    out.noWind = f.windMeasurements == 0;
     out.engineMs = Milliseconds(f.engineSeconds);
     out.powered = f.powered;
     out.noAirMs = Milliseconds(f.noAirSeconds);

@@ -173,8 +173,8 @@ std::vector<std::string> PolarAndAnalysisNotes(const BuildResult& r,
     if (r.flightsWithoutWind > 0)
         notes.push_back("wind: none found in " + std::to_string(r.flightsWithoutWind) + " of " +
                         Count(counted, "flight", "flights") +
-                        " (no full circles to measure the drift): their airspeed is taken as their "
-                        "ground speed");
+                        " (no steady circles nor turns to measure it from): their straight flight "
+                        "gave no air");
     if (!r.timeFilter.empty())
         notes.push_back("time filter (" + r.timeFilter + "): " + Duration(r.filteredMs) +
                         " of flight outside it left out of the map" +

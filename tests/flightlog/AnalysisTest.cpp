@@ -35,6 +35,14 @@ double Metres(double lat1, double lon1, double lat2, double lon2) {
     return std::hypot(dx, dy);
 }
 
+// Most flights here fly straight lines in air without wind, from which no wind can be measured:
+// they read their straight flight as if still air were known.
+AnalysisSettings AnyWind() {
+    AnalysisSettings s;
+    s.straightNeedsWind = false;
+    return s;
+}
+
 double Seconds(const Flight& f) {
     double sum = 0.0;
     for (const AirSample& s : f.air)
@@ -105,7 +113,7 @@ TEST(Analysis, SyntheticThermalHasItsCentreClimbAndTimes) {
     const long landing = f.time();
     f.stay(600);
 
-    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), {}});
+    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     const Flight& flight = a.flights[0];
     EXPECT_NEAR(static_cast<double>(flight.takeoff), static_cast<double>(Utc(takeoff)), 6.0);
@@ -173,7 +181,7 @@ TEST(Analysis, TheLaunchIsLeftOutOfTheAir) {
         f.straight(300, 30.0, -1.0);
         f.stay(300);
 
-        const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), {}});
+        const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
         ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
         const Flight& flight = a.flights[0];
         // Lift-off ends the take-off run.
@@ -228,7 +236,7 @@ TEST(Analysis, STurnsAndSingleCirclesAreNoThermal) {
     f.turn(40, 25.0, -20.0, 1.0); // two circles, 40 s
     f.straight(120, 30.0, -0.8);
     f.stay(120);
-    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), {}});
+    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     for (const Thermal& t : a.flights[0].thermals)
         ADD_FAILURE() << "thermal from " << t.start - k20190715 << " s of the day, "
@@ -247,7 +255,7 @@ TEST(Analysis, AStraightWobbleOrAReversalDoesNotEndAThermal) {
     const long end = f.time();
     f.straight(120, 30.0, -0.8);
     f.stay(120);
-    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), {}});
+    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     ASSERT_EQ(a.flights[0].thermals.size(), 1u);
     EXPECT_NEAR(static_cast<double>(a.flights[0].thermals[0].start),
@@ -265,7 +273,7 @@ TEST(Analysis, AGapInTheRecordEndsOneFlightAndStartsAnother) {
     const long again = f.time();
     f.straight(400, 30.0, -0.5);
     f.stay(60);
-    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), {}});
+    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
     ASSERT_EQ(a.flights.size(), 2u) << a.skipped;
     EXPECT_LE(a.flights[0].landing, Utc(silent));
     EXPECT_GE(a.flights[1].takeoff, Utc(again));
@@ -296,7 +304,7 @@ TEST(Analysis, WindComesFromTheDriftOfTheCirclesAndCorrectsTheAirspeed) {
     f.setWind(0.0, 0.0);
     f.stay(120);
 
-    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), {}});
+    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     const Flight& flight = a.flights[0];
     ASSERT_EQ(flight.thermals.size(), 1u);
@@ -534,7 +542,7 @@ TEST(Analysis, TheAirIsTheAirNotTheGlider) {
         f.setWind(0.0, 0.0);
         f.straight(400, 30.0, -1.0); // down to land
         f.stay(120);
-        const LogAnalysis a = AnalyseLog(f.text(), {polar, {}});
+        const LogAnalysis a = AnalyseLog(f.text(), {polar, AnyWind()});
         ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
         const Flight& flight = a.flights[0];
         EXPECT_NEAR(MeanAir(flight, Utc(from), Utc(to)), air, c.tolerance);
@@ -576,7 +584,7 @@ TEST(Analysis, OnlyFreeFlightGivesAir) {
         for (int v = 24; v > 0; v -= 2)
             f.roll(1, v);
         f.stay(180);
-        const LogAnalysis a = AnalyseLog(f.text(), {polar, {}});
+        const LogAnalysis a = AnalyseLog(f.text(), {polar, AnyWind()});
         ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
         const Flight& flight = a.flights[0];
         EXPECT_NEAR(static_cast<double>(flight.landing), static_cast<double>(Utc(touchdown)), 3.0);
@@ -591,7 +599,7 @@ TEST(Analysis, OnlyFreeFlightGivesAir) {
         // seam lets a second rule run beside the first.
         Track track;
         ReadIgc(f.text(), track);
-        AnalysisSettings keepApproach;
+        AnalysisSettings keepApproach = AnyWind();
         keepApproach.maxApproachSeconds = 0.0;
         const auto other = AnalyseTrack(track, polar, keepApproach);
         ASSERT_EQ(other.size(), 1u);
@@ -615,7 +623,7 @@ TEST(Analysis, OnlyFreeFlightGivesAir) {
         f.turn(300, 22.0, 24.0, 2.0 - CirclingSink(22.0, 24.0));
         f.straight(400, 30.0, -sink(30.0));
         f.stay(120);
-        const LogAnalysis a = AnalyseLog(f.text(), {polar, {}});
+        const LogAnalysis a = AnalyseLog(f.text(), {polar, AnyWind()});
         ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
         const Flight& flight = a.flights[0];
         EXPECT_NEAR(static_cast<double>(flight.takeoff), static_cast<double>(Utc(liftoff)), 3.0);
@@ -641,7 +649,7 @@ TEST(Analysis, OnlyFreeFlightGivesAir) {
         f.straight(400, 30.0, -1.5 - sink(30.0));
         f.straight(300, 30.0, -sink(30.0));
         f.stay(120);
-        const LogAnalysis a = AnalyseLog(f.text(), {polar, {}});
+        const LogAnalysis a = AnalyseLog(f.text(), {polar, AnyWind()});
         ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
         const Flight& flight = a.flights[0];
         // The run, the half minute before it while the engine is raised, and the half minute
@@ -656,6 +664,49 @@ TEST(Analysis, OnlyFreeFlightGivesAir) {
                 s.time < static_cast<double>(Utc(off + 390))) {
                 EXPECT_LT(s.airVz, -1.0);
             }
+        }
+    }
+}
+
+// A paraglider gliding downwind in 6 m/s reads the air only where the wind is known: after
+// S-turns that show it, the glide's air; without any turn before it, no air at all (taken as
+// still air, its ground speed of 68 km/h would be far past its polar).
+TEST(Analysis, StraightFlightReadsItsAirOnlyWhereTheWindIsKnown) {
+    const Polar polar = PolarOf(*PolarEntryByName("Paraglider EN-B"));
+    const double root = RootDensity(1500.0), airspeed = 10.5; // m/s true
+    const double sink = polar.sinkAt(3.6 * airspeed * root) / root;
+    for (const bool sTurns : {true, false}) {
+        SCOPED_TRACE(sTurns ? "after S-turns" : "without a turn");
+        Flyer f(46.0, 12.0, 36000, 1600.0);
+        f.stay(180);
+        f.setWind(6.0, 0.0);
+        f.setHeading(sTurns ? 0 : 90);
+        f.straight(3, 3.0, 0.0);
+        if (sTurns)
+            for (int i = 0; i < 3; ++i) { // to east and west of north and back
+                f.turn(10, airspeed, 40.0, -sink);
+                f.straight(10, airspeed, -sink);
+                f.turn(20, airspeed, -40.0, -sink);
+                f.straight(10, airspeed, -sink);
+                f.turn(10, airspeed, 40.0, -sink);
+            }
+        f.setHeading(90);
+        f.straight(20, airspeed, -sink);
+        const long from = f.time();
+        f.straight(240, airspeed, -0.5 - sink);
+        const long to = f.time();
+        f.straight(60, airspeed, -sink);
+        f.stay(120);
+        const LogAnalysis a = AnalyseLog(f.text(), {polar, {}});
+        ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
+        const Flight& flight = a.flights[0];
+        if (sTurns) {
+            EXPECT_GT(flight.windMeasurements, 0);
+            EXPECT_NEAR(MeanAir(flight, Utc(from), Utc(to)), -0.5, 0.2);
+        } else {
+            EXPECT_EQ(flight.windMeasurements, 0);
+            EXPECT_TRUE(flight.air.empty());
+            EXPECT_GE(flight.noAirSeconds, 260.0);
         }
     }
 }
@@ -715,7 +766,7 @@ TEST(Analysis, ASparseLogStillFindsItsThermals) {
         const long straight = f.time();
         f.straight(600, 30.0, -0.5 - polar.sinkAt(108.0));
         f.stay(240);
-        const LogAnalysis a = AnalyseLog(f.text(), {polar, {}});
+        const LogAnalysis a = AnalyseLog(f.text(), {polar, AnyWind()});
         ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
         const Flight& flight = a.flights[0];
         ASSERT_EQ(flight.thermals.size(), 1u);
