@@ -42,7 +42,7 @@ const char* const kUsage =
     "                 also write flights whose air is known, each over its own part of the\n"
     "                 ridge landscape, as NAME.igc with NAME.truth.csv: for every second of\n"
     "                 the log the position, the vertical speed of the air (m/s) and the phase\n"
-    "                 (ground, launch, engine, approach or free)\n"
+    "                 (ground, launch, engine, approach, free or manoeuvre)\n"
     "  --trigger-flights DIR\n"
     "                 also write ten flights that each climb once in a column rising from a\n"
     "                 known trigger point and leaning with a wind that grows with height, as\n"

@@ -1,11 +1,15 @@
 // The air round trip: vyl-sample flies scenarios whose air is known (pull-ups, circling in
 // strong wind, airbrakes, car tows, winch, a tug circling, an engine in sinking air, a
-// self-launch, a paraglider on a ridge, and a plain glide) and writes for each its log and its
-// truth: for every second, where the aircraft was, the vertical speed of the air there and
-// what it was doing. vyl-build makes one map of all the logs. Per scenario, each cell with 20 s
+// self-launch, a paraglider on a ridge, and a plain glide; then aircraft named only by type,
+// flying polars of their own in air of the standard atmosphere's density: a paraglider, a hang
+// glider, a paramotor, ridge beats and downwind glides in 6 m/s of wind, wind shear, a 4 s log,
+// a log with gaps, wave at 5,000 m, an electric motor marked by MOP, a car drive after the
+// landing, a spiral dive and big ears) and writes for each its log and its truth: for every
+// second, where the aircraft was, the vertical speed of the air there and what it was doing.
+// vyl-build makes one map of all the logs, naming no polar. Per scenario, each cell with 20 s
 // or more of free flight must show the class of the true air there, give or take one, in at
 // least 9 of 10 such cells; and a cell where the aircraft was only on the ground, on the
-// launch, under engine or on the approach may show nothing, or the true air there.
+// launch, under engine, on the approach or in a manoeuvre may show nothing, or the true air.
 #include "mapfile/Geo.h"
 #include "mapfile/MapFile.h"
 #include "tests/support/Files.h"
@@ -24,7 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,12 +42,47 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kSeed = 5;
 
-const char* const kScenarios[] = {
-    "01-steady-glide",  "02-pull-ups",        "03-strong-wind",  "04-airbrake-landing",
-    "05-car-tow-winch", "06-car-tow-aerotow", "07-tug-circling", "08-engine-in-sink",
-    "09-self-launch",   "10-paraglider",
+// What each scenario's log is: its I record (empty: none), the seconds between fixes, whether
+// the recorder drops fixes for minutes, and whether the aircraft ever flies free.
+struct Case {
+    const char* name;
+    const char* iRecord;
+    int interval = 1;
+    bool gaps = false;
+    bool free = true;
 };
-const std::set<std::string> kMotorGliders = {"08-engine-in-sink", "09-self-launch"};
+// Named in the test's output.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const char* const kFxaSiu = "I023638FXA3940SIU";
+const char* const kEnl = "I033638FXA3940SIU4143ENL";
+const char* const kEnlMop = "I043638FXA3940SIU4143ENL4446MOP";
+const Case kCases[] = {
+    {"01-steady-glide", kFxaSiu},
+    {"02-pull-ups", kFxaSiu},
+    {"03-strong-wind", kFxaSiu},
+    {"04-airbrake-landing", kFxaSiu},
+    {"05-car-tow-winch", kFxaSiu},
+    {"06-car-tow-aerotow", kFxaSiu},
+    {"07-tug-circling", kFxaSiu},
+    {"08-engine-in-sink", kEnl},
+    {"09-self-launch", kEnl},
+    {"10-paraglider", kFxaSiu},
+    {"11-paraglider-by-model", ""},
+    {"12-hang-glider-by-model", ""},
+    {"13-paramotor", "", 1, false, false},
+    {"14-ridge-beats", ""},
+    {"15-downwind-glides", ""},
+    {"16-wind-shear", kFxaSiu},
+    {"17-four-second-log", kFxaSiu, 4},
+    {"18-gaps", kFxaSiu, 1, true},
+    {"19-wave", kFxaSiu},
+    {"20-electric-mop", kEnlMop},
+    {"21-car-drive", kFxaSiu},
+    {"22-spiral-and-big-ears", ""},
+};
 
 struct Second {
     std::int64_t utc = 0;
@@ -97,7 +136,7 @@ int ClassOf(double v) {
     return std::clamp(7 + static_cast<int>(std::floor(v / 0.5)), 0, 15);
 }
 
-class AirTruth : public ::testing::TestWithParam<const char*> {
+class AirTruth : public ::testing::TestWithParam<Case> {
 protected:
     static void SetUpTestSuite() {
         dir_ = new testsupport::TempDir;
@@ -131,55 +170,108 @@ int AirTruth::buildStatus_ = -1;
 // The log is what a recorder writes, and the truth speaks of the same seconds and places.
 TEST_P(AirTruth, LogAndTruthAgree) {
     ASSERT_EQ(sampleStatus_, 0) << Slurp(Dir() / "sample.log");
-    const std::string name = GetParam();
+    const Case& c = GetParam();
+    const std::string name = c.name;
     const std::string log = Slurp(Dir() / "scenarios" / (name + ".igc"));
     const auto truth = ReadTruth(Dir() / "scenarios" / (name + ".truth.csv"));
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log[0], 'A');
-    const bool enl = kMotorGliders.count(name) != 0;
-    EXPECT_NE(log.find(enl ? "\r\nI033638FXA3940SIU4143ENL\r\n" : "\r\nI023638FXA3940SIU\r\n"),
-              std::string::npos);
+    const std::string iRecord = c.iRecord;
+    if (iRecord.empty())
+        EXPECT_EQ(log.find("\r\nI"), std::string::npos);
+    else
+        EXPECT_NE(log.find("\r\n" + iRecord + "\r\n"), std::string::npos);
+    // The B record's length: 35 bytes, and the extensions' last byte if any.
+    const std::size_t length =
+        iRecord.empty() ? 35u : std::stoul(iRecord.substr(iRecord.size() - 5, 2));
+    const bool enl = iRecord.find("ENL") != std::string::npos;
+    const bool mop = iRecord.find("MOP") != std::string::npos;
     const auto fixes = BRecords(log);
-    ASSERT_EQ(truth.size() + 1, fixes.size()) << "one truth line per second between the fixes";
-    double offsetMin = 1e9, offsetMax = -1e9, worstMetres = 0;
-    int engineLoud = 0;
+    ASSERT_GE(fixes.size(), 2u);
     auto secondOfDay = [](const std::string& b) {
         return std::stoi(b.substr(1, 2)) * 3600 + std::stoi(b.substr(3, 2)) * 60 +
                std::stoi(b.substr(5, 2));
     };
-    for (std::size_t i = 0; i < truth.size(); ++i) {
-        const std::string& a = fixes[i];
-        const std::string& b = fixes[i + 1];
-        ASSERT_EQ(b.size(), enl ? 43u : 40u) << b;
+    const int first = secondOfDay(fixes.front());
+    ASSERT_EQ(truth.size(), static_cast<std::size_t>(secondOfDay(fixes.back()) - first))
+        << "one truth line per second from the first fix to the last";
+    for (std::size_t i = 0; i < truth.size(); ++i)
+        ASSERT_EQ(truth[i].utc % 86400, first + static_cast<int>(i)) << "line " << i + 2;
+    double offsetMin = 1e9, offsetMax = -1e9, worstMetres = 0;
+    int engineLoud = 0, gaps = 0, altitudes = 0;
+    for (std::size_t j = 0; j < fixes.size(); ++j) {
+        const std::string& b = fixes[j];
+        ASSERT_EQ(b.size(), length) << b;
         ASSERT_EQ(b[24], 'A') << b;
-        ASSERT_EQ(secondOfDay(b) - secondOfDay(a), 1) << b;
-        ASSERT_EQ(truth[i].utc % 86400, secondOfDay(a)) << "line " << i + 2;
-        // The middle of the second between the two fixes, within the receiver's noise.
-        const double lat = 0.5 * (RecordDegrees(a, 7, 2) + RecordDegrees(b, 7, 2));
-        const double lon = 0.5 * (RecordDegrees(a, 15, 3) + RecordDegrees(b, 15, 3));
-        const double metres = std::hypot((lat - truth[i].lat) * 111195.0,
-                                         (lon - truth[i].lon) * 111195.0 *
-                                             std::cos(truth[i].lat * 3.14159265 / 180.0));
+        const int at = secondOfDay(b) - first;
+        if (j > 0) {
+            const int step = at - (secondOfDay(fixes[j - 1]) - first);
+            if (c.gaps && step >= 120 && step <= 242)
+                ++gaps;
+            else
+                ASSERT_EQ(step, c.interval) << b;
+        }
+        if (at == 0 || static_cast<std::size_t>(at) == truth.size()) continue;
+        // The fix lies between the middles of the seconds before and after it, within the
+        // receiver's noise.
+        const Second& s0 = truth[static_cast<std::size_t>(at) - 1];
+        const Second& s1 = truth[static_cast<std::size_t>(at)];
+        const double metres =
+            std::hypot((RecordDegrees(b, 7, 2) - 0.5 * (s0.lat + s1.lat)) * 111195.0,
+                       (RecordDegrees(b, 15, 3) - 0.5 * (s0.lon + s1.lon)) * 111195.0 *
+                           std::cos(s1.lat * 3.14159265 / 180.0));
         worstMetres = std::max(worstMetres, metres);
-        // The pressure altitude is the true one plus a fixed offset, to the metre.
-        const double offset =
-            0.5 * (std::stoi(a.substr(25, 5)) + std::stoi(b.substr(25, 5))) - truth[i].alt;
-        offsetMin = std::min(offsetMin, offset);
-        offsetMax = std::max(offsetMax, offset);
-        if (enl) {
-            const int noise = std::stoi(b.substr(40, 3));
+        // The pressure altitude is the true one plus a fixed offset, to the metre: the mean
+        // of two fixes a second apart is the truth's altitude in the middle of that second; a
+        // fix of a sparser log lies between the truth's altitudes around it, where the height
+        // changes steadily (in free flight, its rate not jumping).
+        double offset = 0.0;
+        bool compared = false;
+        if (c.interval == 1 && j + 1 < fixes.size() &&
+            secondOfDay(fixes[j + 1]) - first == at + 1) {
+            offset =
+                0.5 * (std::stoi(b.substr(25, 5)) + std::stoi(fixes[j + 1].substr(25, 5))) - s1.alt;
+            compared = true;
+        } else if (c.interval > 1 && at >= 2 && s0.phase == "free" && s1.phase == "free" &&
+                   std::abs(s1.alt - 2 * s0.alt + truth[static_cast<std::size_t>(at) - 2].alt) <
+                       0.3) {
+            offset = std::stoi(b.substr(25, 5)) - 0.5 * (s0.alt + s1.alt);
+            compared = true;
+        }
+        if (compared) {
+            offsetMin = std::min(offsetMin, offset);
+            offsetMax = std::max(offsetMax, offset);
+            ++altitudes;
+        }
+        const int noise = enl ? std::stoi(b.substr(40, 3)) : 0;
+        if (mop) {
+            // An electric motor: its run shows in MOP, while ENL stays as quiet as wind noise.
+            const int motor = std::stoi(b.substr(43, 3));
+            if (motor >= 500) {
+                EXPECT_EQ(s1.phase, "engine") << "motor on at " << b;
+                EXPECT_TRUE(noise >= 150 && noise <= 350) << noise << " at " << b;
+                ++engineLoud;
+            } else if (s1.phase == "free") {
+                EXPECT_LT(motor, 50) << b;
+                EXPECT_TRUE(noise >= 20 && noise <= 150) << noise << " at " << b;
+            }
+        } else if (enl) {
             if (noise >= 500) {
-                EXPECT_EQ(truth[i].phase, "engine") << "loud engine at line " << i + 2;
+                EXPECT_EQ(s1.phase, "engine") << "loud engine at " << b;
                 engineLoud += noise >= 750;
-            } else if (truth[i].phase == "free") {
-                EXPECT_TRUE(noise >= 20 && noise <= 150) << noise << " at line " << i + 2;
+            } else if (s1.phase == "free") {
+                EXPECT_TRUE(noise >= 20 && noise <= 150) << noise << " at " << b;
             }
         }
     }
     EXPECT_LT(worstMetres, 8.0);
+    EXPECT_GT(altitudes, 300);
     EXPECT_LT(offsetMax - offsetMin, 1.5);
     if (enl) {
         EXPECT_GT(engineLoud, 200);
+    }
+    if (c.gaps) {
+        EXPECT_EQ(gaps, 4);
     }
 }
 
@@ -194,7 +286,8 @@ struct CellTruth {
 TEST_P(AirTruth, MapShowsTheTrueAir) {
     ASSERT_EQ(sampleStatus_, 0) << Slurp(Dir() / "sample.log");
     ASSERT_EQ(buildStatus_, 0) << Slurp(Dir() / "build.log");
-    const std::string name = GetParam();
+    const Case& flown = GetParam();
+    const std::string name = flown.name;
     const std::string map = Slurp(Dir() / "air.vyl");
     ASSERT_EQ(map.size(), static_cast<std::size_t>(mapfile::kCompleteFileSize));
     std::string error;
@@ -224,13 +317,13 @@ TEST_P(AirTruth, MapShowsTheTrueAir) {
     const auto cells = cellsOf(name);
     ASSERT_FALSE(cells.empty());
     // The scenarios lie apart: no other one comes within two cells of this one's.
-    for (const char* other : kScenarios) {
-        if (other == name) continue;
-        for (const auto& [rc, t] : cellsOf(other))
+    for (const Case& other : kCases) {
+        if (other.name == name) continue;
+        for (const auto& [rc, t] : cellsOf(other.name))
             for (int dr = -2; dr <= 2; ++dr)
                 for (int dc = -2; dc <= 2; ++dc)
                     ASSERT_EQ(cells.count({rc.first + dr, rc.second + dc}), 0u)
-                        << other << " overlaps " << name;
+                        << other.name << " overlaps " << name;
     }
 
     struct Row {
@@ -271,13 +364,25 @@ TEST_P(AirTruth, MapShowsTheTrueAir) {
         std::stable_sort(rows.begin(), rows.end(),
                          [&](const Row& a, const Row& b) { return miss(a) > miss(b); });
     };
-    auto show = [](const Row& row) {
-        char line[200];
+    auto show = [&](const Row& row) {
+        char line[240];
+        const std::string by =
+            row.mapClass < 0 ? std::string("no data") : "off by " + std::to_string(miss(row));
         std::snprintf(line, sizeof line,
-                      "      cell %d,%d: %.0f s (%s), true %+.2f m/s class %d, map %s\n", row.r,
+                      "      cell %d,%d: %.0f s (%s), true %+.2f m/s class %d, map %s: %s\n", row.r,
                       row.c, row.seconds, row.phases.c_str(), row.air, row.trueClass,
-                      row.mapClass < 0 ? "no data" : std::to_string(row.mapClass).c_str());
+                      row.mapClass < 0 ? "no data" : std::to_string(row.mapClass).c_str(),
+                      by.c_str());
         return std::string(line);
+    };
+    // The cells that break the rule, worst first, at most ten.
+    auto list = [&](const std::vector<Row>& rows, bool freeFlight) {
+        std::string out;
+        int shown = 0;
+        for (const Row& row : rows)
+            if ((freeFlight || row.mapClass >= 0) && miss(row) > 1 && shown++ < 10)
+                out += show(row);
+        return out;
     };
     worstFirst(free);
     // Without free flight, no data is right.
@@ -291,27 +396,39 @@ TEST_P(AirTruth, MapShowsTheTrueAir) {
     const auto off = std::count_if(other.begin(), other.end(), [&](const Row& row) {
         return row.mapClass >= 0 && miss(row) > 1;
     });
-    std::string report = name + ": free-flight cells compared " + std::to_string(free.size()) +
-                         ", within one class " + std::to_string(within) + "\n";
-    for (std::size_t i = 0; i < free.size() && i < 3 && miss(free[i]) > 1; ++i)
-        report += show(free[i]);
-    report += "    cells without free flight " + std::to_string(other.size()) + ", with data " +
-              std::to_string(withData) + ", off by more than one " + std::to_string(off) + "\n";
-    for (std::size_t i = 0;
-         i < other.size() && i < 3 && other[i].mapClass >= 0 && miss(other[i]) > 1; ++i)
-        report += show(other[i]);
-    std::fputs(report.c_str(), stdout);
+    // One line a scenario for whoever changes the analysis: where each stands.
+    const std::string worst = free.empty() ? "-"
+                              : free.front().mapClass < 0
+                                  ? "no data"
+                                  : "off by " + std::to_string(miss(free.front()));
+    char summary[320];
+    std::snprintf(summary, sizeof summary,
+                  "%s: free-flight cells %zu, within one class %td (%.0f%%), worst %s; without "
+                  "free flight %zu, with data %td, off by more than one %td\n",
+                  name.c_str(), free.size(), within,
+                  free.empty()
+                      ? 100.0
+                      : 100.0 * static_cast<double>(within) / static_cast<double>(free.size()),
+                  worst.c_str(), other.size(), withData, off);
+    std::fputs(summary, stdout);
 
-    // Enough cells to judge by.
-    ASSERT_GE(free.size(), 8u);
+    // Enough cells to judge by: free flight where the aircraft flew free, cells anyway.
+    if (flown.free)
+        ASSERT_GE(free.size(), 8u) << name << ": too few cells with 20 s of free flight";
+    else
+        ASSERT_GE(other.size(), 8u) << name << ": too few cells";
     EXPECT_GE(within * 10, static_cast<std::ptrdiff_t>(free.size()) * 9)
-        << within << " of " << free.size() << " free-flight cells within one class";
-    EXPECT_EQ(off, 0) << off << " cells without free flight show air they did not have";
+        << name << ": " << within << " of " << free.size()
+        << " free-flight cells within one class; outside it:\n"
+        << list(free, true);
+    EXPECT_EQ(off, 0) << name << ": " << off
+                      << " cells without free flight show air they did not have:\n"
+                      << list(other, false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, AirTruth, ::testing::ValuesIn(kScenarios),
-                         [](const ::testing::TestParamInfo<const char*>& param) {
-                             std::string n = param.param;
+INSTANTIATE_TEST_SUITE_P(Scenarios, AirTruth, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             std::string n = param.param.name;
                              for (char& ch : n)
                                  if (ch == '-') ch = '_';
                              return "S" + n;
@@ -325,9 +442,9 @@ TEST(AirTruthScenarios, SameSeedSameBytes) {
                                  " --scenarios " + (d->path() / "s").string(),
                              (d->path() / "log").string()),
                   0);
-    for (const char* name : kScenarios)
+    for (const Case& c : kCases)
         for (const char* ext : {".igc", ".truth.csv"}) {
-            const std::string file = std::string(name) + ext;
+            const std::string file = std::string(c.name) + ext;
             const std::string first = Slurp(a.path() / "s" / file);
             EXPECT_FALSE(first.empty()) << file;
             EXPECT_TRUE(first == Slurp(b.path() / "s" / file)) << file;

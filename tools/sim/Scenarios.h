@@ -5,6 +5,21 @@
 // on a ridge), plus a plain glide to check the checker. Each is written as an IGC log and a
 // truth file that gives, for every second of the log, where the aircraft was, the vertical
 // speed of the air it flew through and what it was doing. Standard C++ only.
+//
+// The twelve after them name their aircraft only by type and fly polars of their own at
+// indicated airspeed in air of the standard atmosphere's density (AircraftScenarios.cpp):
+//   11-paraglider-by-model   "Ozone Rush 6" logged by a phone app: winch tow, two thermals.
+//   12-hang-glider-by-model  "Wills Wing T2C 144", a flying instrument: tow, two thermals.
+//   13-paramotor             no engine sensor: powered foot launch, climb, level legs, landing.
+//   14-ridge-beats           a paraglider beating along a ridge in 6 m/s of wind, no circles.
+//   15-downwind-glides       three tows and straight downwind glides in 6 m/s, car retrieves.
+//   16-wind-shear            a glider up to 2,500 m in wind of 2 to 12 m/s, then legs down.
+//   17-four-second-log       a glider logged every 4 s, S-turning in cruise.
+//   18-gaps                  a glider whose recorder drops fixes for 2 to 4 minutes, 4 times.
+//   19-wave                  a two-seater in wave bands of 1-3 m/s at 5,000 m, fast beats.
+//   20-electric-mop          an electric self-launch marked by MOP, ENL too quiet to show it.
+//   21-car-drive             a glider landed, de-rigged and trailered 60-90 km/h with stops.
+//   22-spiral-and-big-ears   a paraglider's spiral dive and big ears in calm air.
 
 #include "tools/sim/FlightSim.h"
 
@@ -17,8 +32,9 @@ namespace sim {
 // What the aircraft did in a second: on the ground (at rest, pushed, towed by a car, rolling
 // out), on the launch (aerotow, winch or take-off run, up to the release), with its engine out
 // or running, on the final approach (from the airbrakes out, or from 150 m above the field
-// without them, to the touch-down), or in free flight.
-enum class Phase { Ground, Launch, Engine, Approach, Free };
+// without them, to the touch-down), in free flight, or in a manoeuvre that is not (a spiral
+// dive, big ears).
+enum class Phase { Ground, Launch, Engine, Approach, Free, Manoeuvre };
 const char* PhaseName(Phase p);
 
 struct ScenarioLog {
