@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
+#include <unordered_map>
 
 namespace flightlog {
 namespace {
@@ -691,6 +692,41 @@ double Period(const Circling& c, const Phase& p, const AnalysisSettings& s) {
                       s.maxCircleSeconds);
 }
 
+// A paraglider or hang glider launches on foot from a hill, gliding away or soaring in turns,
+// or on flat land behind a winch: a straight climb from lift-off, at launchClimb or more, for
+// towSeconds and towGain at least, that ends where the climb falls away (released) or the
+// track leaves its line. f.first when there was no tow.
+std::size_t TowEnd(const Kinematics& k, FlightSpan f, const AnalysisSettings& s) {
+    const std::vector<double>& t = k.t;
+    Window w(t, f.first, f.end);
+    bool climbed = false;
+    for (std::size_t i = f.first; i < f.end; ++i) {
+        std::size_t a, b;
+        w.at(i, s.launchHalfWindow, a, b);
+        const double dt = t[b] - t[a];
+        const double climb = dt > 0.0 ? (k.alt[b] - k.alt[a]) / dt : 0.0;
+        const double path = k.path[i] - k.path[f.first];
+        const bool straight =
+            std::hypot(k.x[i] - k.x[f.first], k.y[i] - k.y[f.first]) >= s.towStraightness * path;
+        if (!climbed) {
+            if (climb >= s.launchClimb) {
+                climbed = true;
+            } else if (t[i] - t[f.first] > s.launchStartSeconds) {
+                return f.first;
+            }
+            continue;
+        }
+        if (climb >= s.releaseClimb && straight && t[i] - t[f.first] < s.maxLaunchSeconds) continue;
+        if (t[i] - t[f.first] < s.towSeconds || k.alt[i] - k.alt[f.first] < s.towGain)
+            return f.first;
+        const double after = t[i] + s.straightHalfWindow + s.velocityHalfWindow;
+        while (i + 1 < f.end && t[i] < after)
+            ++i;
+        return i;
+    }
+    return f.first;
+}
+
 // The first point after the launch; f.first when there was none. A tow, a winch or an
 // engine lifts a glider from its take-off run: taken as air, that climb would read as a
 // strong thermal along every tow path. A launch starts with a climb soon after lift-off
@@ -700,7 +736,7 @@ double Period(const Circling& c, const Phase& p, const AnalysisSettings& s) {
 // ridge or thermal lift, and no launch is looked for.
 std::size_t LaunchEnd(const Kinematics& k, FlightSpan f, const Circling& c, const Aircraft& craft,
                       const AnalysisSettings& s) {
-    if (craft.slow) return f.first;
+    if (craft.slow) return TowEnd(k, f, s);
     const std::vector<double>& t = k.t;
     std::size_t circling = f.end - 1;
     for (const Phase& p : c.phases) {
@@ -844,10 +880,26 @@ void Gaps(const Kinematics& k, FlightSpan f, double interval, const AnalysisSett
     }
 }
 
+// Big ears: a paraglider folding its tips sinks two to three times its polar's sink, flying
+// straight on, as steadily as the wing flies. Air sinking that hard comes and goes within
+// seconds; so steady a sink for bigEarsSeconds is the wing's.
+bool BigEars(const std::vector<double>& t, const std::vector<double>& air, FlightSpan f,
+             std::size_t i, const AnalysisSettings& s) {
+    if (!(air[i] < -s.bigEarsAir)) return false;
+    double lo = air[i], hi = air[i];
+    std::size_t a = i, b = i;
+    while (a > f.first && t[i] - t[a - 1] <= 0.5 * s.bigEarsSeconds)
+        lo = std::min(lo, air[--a]), hi = std::max(hi, air[a]);
+    while (b + 1 < f.end && t[b + 1] - t[i] <= 0.5 * s.bigEarsSeconds)
+        lo = std::min(lo, air[++b]), hi = std::max(hi, air[b]);
+    return t[b] - t[a] >= 0.8 * s.bigEarsSeconds && hi - lo < s.bigEarsSpread &&
+           hi < -0.5 * s.bigEarsAir;
+}
+
 // Spiral dives, airbrakes, wingovers: sinking far faster than the polar allows at the bank
 // flown, which the air does not do (its downdraughts rarely pass a few m/s), or spiralling and
 // sinking hard. No air from a while before to a while after, while the speed settles.
-void Manoeuvres(const Kinematics& k, const std::vector<double>& h, FlightSpan f,
+void Manoeuvres(const Kinematics& k, const std::vector<double>& h, FlightSpan f, bool slow,
                 const AnalysisSettings& s, Scratch& sc) {
     const std::vector<double>& t = k.t;
     const double spiral = s.spiralRate * kRadians;
@@ -860,7 +912,8 @@ void Manoeuvres(const Kinematics& k, const std::vector<double>& h, FlightSpan f,
         w.at(i, s.velocityHalfWindow, a, b);
         const double dt = t[b] - t[a];
         const double rate = dt > 0.0 ? std::abs(h[b] - h[a]) / dt : 0.0;
-        flag[i] = sc.air[i] < -s.manoeuvreSink || (rate > spiral && sc.air[i] < -s.spiralSink);
+        flag[i] = sc.air[i] < -s.manoeuvreSink || (rate > spiral && sc.air[i] < -s.spiralSink) ||
+                  (slow && rate < s.bigEarsRate * kRadians && BigEars(t, sc.air, f, i, s));
         any = any || flag[i];
     }
     if (!any) return;
@@ -936,7 +989,9 @@ void AirAlongTrack(const Kinematics& k, const std::vector<double>& h, FlightSpan
         const double vMean = 0.5 * (std::sqrt(va2) + std::sqrt(vb2));
         const double rootSigma = RootDensity(0.5 * (k.alt[a] + k.alt[b]));
         const double indicated = vMean * rootSigma;
-        if (indicated > top || (straight && (indicated < low || (s.straightNeedsWind && !sc.windKnown[i])))) sc.valid[i] = 0;
+        if (indicated > top ||
+            (straight && (indicated < low || (s.straightNeedsWind && !sc.windKnown[i]))))
+            sc.valid[i] = 0;
         const double rate = std::abs(h[b] - h[a]) / dt;
         const double tanBank = std::min(vMean * rate / kG, maxTan);
         return energy / dt + SinkAt(polar, vMean, tanBank, rootSigma);
@@ -971,7 +1026,7 @@ void AirAlongTrack(const Kinematics& k, const std::vector<double>& h, FlightSpan
             sc.air[i] = (k.alt[b] - k.alt[a]) / dt + SinkAt(polar, tas, tanBank, rootSigma);
         }
     }
-    Manoeuvres(k, h, f, s, sc);
+    Manoeuvres(k, h, f, craft.slow, s, sc);
 }
 
 // Powered flight that no sensor marks. A paramotor or a trike (named so) is powered
@@ -1009,8 +1064,17 @@ void PoweredWithoutSensor(const Track& track, const Kinematics& k, FlightSpan f,
     }
     double moving = 0.0, going = 0.0;
     std::vector<unsigned char> mark(n, 0);
+    // When the track first came within each square of poweredSquare metres: a paraglider
+    // soaring a ridge comes back along it beat after beat; a paramotor going places does not.
+    std::unordered_map<std::int64_t, double> firstVisit;
+    auto square = [&](std::size_t i) {
+        const auto row = static_cast<std::int64_t>(std::floor(k.y[i] / s.poweredSquare));
+        const auto col = static_cast<std::int64_t>(std::floor(k.x[i] / s.poweredSquare));
+        return row * 4000037 + col;
+    };
     std::size_t a = std::max(f.first, free.launchEnd);
     for (std::size_t b = a + 1; b < f.end; ++b) {
+        const double since = t[b] - firstVisit.emplace(square(b), t[b]).first->second;
         while (t[b] - t[a] > s.poweredWindow)
             ++a;
         const double dt = t[b] - t[a];
@@ -1026,7 +1090,7 @@ void PoweredWithoutSensor(const Track& track, const Kinematics& k, FlightSpan f,
             if ((air[jb] - air[ja]) / dt < s.motorClimbAir) continue;
             std::fill(mark.begin() + static_cast<std::ptrdiff_t>(ja),
                       mark.begin() + static_cast<std::ptrdiff_t>(jb) + 1, 1);
-        } else if ((k.alt[b] - k.alt[a]) / dt >= s.poweredLevel) {
+        } else if ((k.alt[b] - k.alt[a]) / dt >= s.poweredLevel && since < s.poweredRevisit) {
             going += 1.0;
         }
     }

@@ -63,9 +63,13 @@ struct AnalysisSettings {
     double launchStartSeconds = 60.0; // after lift-off
     double maxLaunchSeconds = 900.0;  // at the latest
     double launchTurnPeriod = 40.0;   // s: circles wider than this are a tug's, not a thermal's
-    // Paragliders and hang gliders, whose least sink lies below this (km/h), launch on foot:
-    // no launch is looked for, and their approach is lower.
+    // Paragliders and hang gliders, whose least sink lies below this (km/h), launch on foot
+    // and approach lower; their only launch is a tow: a straight climb (the net distance at
+    // least towStraightness of the path) of towSeconds and towGain (m) or more.
     double slowAircraftSpeed = 50.0;
+    double towStraightness = 0.9;
+    double towSeconds = 90.0;
+    double towGain = 150.0;
     // The engine: its sensor above the quiet level of the flight.
     int engineNoise = 500;             // at least this of 999
     int engineRise = 250;              // and this above the quiet level
@@ -79,6 +83,10 @@ struct AnalysisSettings {
     double poweredStraightness = 0.8;
     double poweredLevel = -0.3;
     double poweredShare = 0.5;
+    // ... and going places: a window counts only where the track has not been within the same
+    // square of poweredSquare metres more than poweredRevisit seconds before.
+    double poweredSquare = 500.0;
+    double poweredRevisit = 300.0;
     double motorClimbAir = 2.0;
     // The final approach: from the last time the aircraft was this high above its landing.
     double approachHeight = 200.0;     // m, gliders and motor gliders
@@ -111,7 +119,14 @@ struct AnalysisSettings {
     double manoeuvreSink = 5.0;
     double spiralRate = 50.0;
     double spiralSink = 2.5;
-    double manoeuvreHalfWindow = 10.0;
+    double manoeuvreHalfWindow = 15.0;
+    // Big ears: a paraglider or hang glider flying straight (turning slower than bigEarsRate,
+    // degrees per second) through air that would sink by bigEarsAir (m/s) or more, within
+    // bigEarsSpread over bigEarsSeconds.
+    double bigEarsRate = 10.0;
+    double bigEarsAir = 1.2;
+    double bigEarsSpread = 0.5;
+    double bigEarsSeconds = 30.0;
     // The air.
     double velocityHalfWindow = 2.0; // s, for the ground velocity and so the airspeed
     double straightHalfWindow = 5.0; // s, for the rise of total energy in straight flight

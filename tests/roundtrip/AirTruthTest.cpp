@@ -296,10 +296,21 @@ TEST_P(AirTruth, MapShowsTheTrueAir) {
     const mapfile::TMapHeader& h = text->header;
     ASSERT_TRUE(mapfile::IsGeoreferenced(h));
 
-    // The cell of each second, reckoned as the builder does.
+    // The cell of each second, reckoned as the builder does. Seconds the log holds nothing
+    // of (the recorder's gaps: no fix within 4 s) cannot be known, nor judged.
     auto cellsOf = [&](const std::string& scenario) {
+        std::vector<long> logged; // seconds of the day with a fix, rising
+        for (const std::string& b : BRecords(Slurp(Dir() / "scenarios" / (scenario + ".igc"))))
+            logged.push_back(std::stol(b.substr(1, 2)) * 3600 + std::stol(b.substr(3, 2)) * 60 +
+                             std::stol(b.substr(5, 2)));
+        auto inLog = [&](std::int64_t utc) {
+            const long day = static_cast<long>(utc % 86400);
+            const auto at = std::lower_bound(logged.begin(), logged.end(), day - 4);
+            return at != logged.end() && *at <= day + 4;
+        };
         std::map<std::pair<int, int>, CellTruth> cells;
         for (const Second& s : ReadTruth(Dir() / "scenarios" / (scenario + ".truth.csv"))) {
+            if (!inLog(s.utc)) continue;
             const int r = static_cast<int>(std::lround(mapfile::LatitudeRow(h, s.lat)));
             const int c = static_cast<int>(std::lround(mapfile::LongitudeCol(h, s.lon)));
             CellTruth& t = cells[{r, c}];
