@@ -216,7 +216,7 @@ void SpeedRange(Aircraft& a, const AnalysisSettings& s) {
         a.topSpeed = std::min(s.gliderTopFactor * fastest, s.gliderTopSpeed);
         break;
     }
-    a.lowSpeed = s.lowSpeedFraction * a.polar.minSinkSpeed();
+    a.lowSpeed = s.lowSpeedFraction * a.polar.speed[0];
 }
 
 // ---------------------------------------------------------------------------------------
@@ -912,7 +912,8 @@ void Manoeuvres(const Kinematics& k, const std::vector<double>& h, FlightSpan f,
         w.at(i, s.velocityHalfWindow, a, b);
         const double dt = t[b] - t[a];
         const double rate = dt > 0.0 ? std::abs(h[b] - h[a]) / dt : 0.0;
-        flag[i] = sc.air[i] < -s.manoeuvreSink || (rate > spiral && sc.air[i] < -s.spiralSink) ||
+        flag[i] = sc.air[i] < -(slow ? s.slowManoeuvreSink : s.manoeuvreSink) ||
+                  (rate > spiral && sc.air[i] < -s.spiralSink) ||
                   (slow && rate < s.bigEarsRate * kRadians && BigEars(t, sc.air, f, i, s));
         any = any || flag[i];
     }

@@ -105,18 +105,21 @@ struct AnalysisSettings {
     double kindStraightSeconds = 120.0;
     double kindSpeedStep = 10.0;
     // The fastest airspeed of each kind, from its polar's fastest point; a glider's at most
-    // gliderTopSpeed (km/h). Slower than lowSpeedFraction of least sink speed in straight
-    // flight, neither is the air known.
+    // gliderTopSpeed (km/h). Slower than lowSpeedFraction of the polar's slowest point in
+    // straight flight, neither is the air known.
     double paragliderTopFactor = 1.15;
     double hangGliderTopFactor = 1.3;
     double gliderTopFactor = 1.4;
     double gliderTopSpeed = 280.0;
     double lowSpeedFraction = 0.6;
     // Manoeuvres no air explains: sinking faster than the polar at the bank flown by more than
-    // manoeuvreSink (m/s; a glider's airbrakes, a paraglider's spiral), or turning faster than
+    // manoeuvreSink (m/s; a glider's airbrakes opened in flight: sink zones reach 5 to 8 m/s,
+    // which gliders fly through fast) or slowManoeuvreSink (a paraglider's or hang glider's
+    // spiral), or turning faster than
     // spiralRate (degrees per second) and sinking by more than spiralSink: no air, from
     // manoeuvreHalfWindow (s) before to as long after, while the speed settles.
-    double manoeuvreSink = 5.0;
+    double manoeuvreSink = 10.0;
+    double slowManoeuvreSink = 4.0;
     double spiralRate = 50.0;
     double spiralSink = 2.5;
     double manoeuvreHalfWindow = 15.0;

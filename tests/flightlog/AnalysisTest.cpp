@@ -280,7 +280,7 @@ TEST(Analysis, AGapInTheRecordEndsOneFlightAndStartsAnother) {
     for (const Flight& flight : a.flights) {
         EXPECT_DOUBLE_EQ(Seconds(flight) + flight.noAirSeconds,
                          static_cast<double>(flight.approachStart - flight.takeoff));
-        EXPECT_LE(flight.noAirSeconds, 2.0);
+        EXPECT_LE(flight.noAirSeconds, 6.0); // the first seconds, still slow off the ground
         for (const AirSample& s : flight.air)
             EXPECT_LE(s.seconds, 1.0);
     }
