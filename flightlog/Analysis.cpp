@@ -226,6 +226,8 @@ void SpeedRange(Aircraft& a, const AnalysisSettings& s) {
 struct Named {
     std::optional<Polar> given;
     const PolarEntry* entry = nullptr;
+    std::optional<AircraftKind> competitionClass;
+    RecorderHint recorder = RecorderHint::Unknown;
 };
 
 // What a flight shows of its aircraft: the speed round its circles (about its airspeed,
@@ -293,46 +295,63 @@ Aircraft OfEntry(const PolarEntry& e, KindBasis basis) {
 }
 
 // The kind's own polar where the flight tells the kind but no entry names the aircraft.
-Aircraft OfKind(AircraftKind kind, const Track& track, KindBasis basis) {
+Aircraft OfKind(AircraftKind kind, KindBasis basis) {
     Aircraft a;
     // The middle of the kind's classes: paragliders between EN-B and EN-C, flex wings.
-    const PolarEntry* e = nullptr;
-    if (kind == AircraftKind::Paraglider)
-        for (const char* name : {"Paraglider", "Paraglider EN-B"})
-            if (!e) e = PolarEntryByName(name);
-    if (kind == AircraftKind::HangGlider) e = PolarEntryByName("Hang glider");
-    if (e) {
+    const char* name = kind == AircraftKind::Paraglider   ? "Paraglider"
+                       : kind == AircraftKind::HangGlider ? "Hang glider"
+                       : kind == AircraftKind::Powered    ? "Paramotor"
+                                                          : nullptr;
+    if (const PolarEntry* e = name ? PolarEntryByName(name) : nullptr) {
         a = OfEntry(*e, basis);
     } else {
+        // A glider: recorders log engine noise in gliders without engines too, so only a
+        // name makes a motor glider; its engine runs are found all the same.
         a.polar = DefaultPolar();
-        a.kind = track.engineSensor ? AircraftKind::MotorGlider : AircraftKind::Glider;
+        a.kind = kind == AircraftKind::MotorGlider ? kind : AircraftKind::Glider;
         a.basis = basis;
     }
     return a;
 }
 
-// The aircraft of a flight: the type the log names where what was flown agrees with it (or
-// says nothing); the flight's own kind where the name says nothing or contradicts it.
-Aircraft Decide(const Named& named, const Track& track, const Flown& flown,
-                const AnalysisSettings& s) {
+// Whether a kind flies as the flight did: slow (1), fast (-1), not known (0). Powered
+// aircraft fly at any speed.
+bool Agrees(AircraftKind kind, int slowness) {
+    return slowness == 0 || kind == AircraftKind::Powered || (slowness > 0) == FootLaunched(kind);
+}
+
+// The aircraft of a flight: what the header names, first its type, then its competition
+// class, where what was flown agrees with it (or says nothing); the flight's own kind where
+// they say nothing or contradict it, a hang glider where the header says so, else a
+// paraglider (by far the more common); where the flight says nothing either, the recorder's
+// kind; the default glider last.
+Aircraft Decide(const Named& named, const Flown& flown, const AnalysisSettings& s) {
     Aircraft a;
     const int slowness = Slowness(flown, s);
+    const bool headerHang = (named.entry && named.entry->kind == AircraftKind::HangGlider) ||
+                            named.competitionClass == AircraftKind::HangGlider;
     if (named.given) {
         a.polar = *named.given;
         a.slow = SlowPolar(a.polar, s);
-        a.kind = a.slow ? AircraftKind::Paraglider
-                        : (track.engineSensor ? AircraftKind::MotorGlider : AircraftKind::Glider);
+        a.kind = a.slow ? AircraftKind::Paraglider : AircraftKind::Glider;
         a.basis = KindBasis::Given;
-    } else if (named.entry &&
-               (slowness == 0 || (slowness > 0) == FootLaunched(named.entry->kind))) {
+    } else if (named.entry && Agrees(named.entry->kind, slowness)) {
         a = OfEntry(*named.entry, KindBasis::Type);
+    } else if (named.competitionClass && Agrees(*named.competitionClass, slowness)) {
+        a = OfKind(*named.competitionClass, KindBasis::Class);
     } else if (slowness > 0) {
-        a = OfKind(AircraftKind::Paraglider, track, KindBasis::Flight);
+        a = OfKind(headerHang ? AircraftKind::HangGlider : AircraftKind::Paraglider,
+                   KindBasis::Flight);
+    } else if (slowness < 0) {
+        a = OfKind(AircraftKind::Glider, KindBasis::Flight);
+    } else if (named.recorder != RecorderHint::Unknown) {
+        a = OfKind(named.recorder == RecorderHint::FootLaunched ? AircraftKind::Paraglider
+                                                                : AircraftKind::Glider,
+                   KindBasis::Recorder);
     } else {
-        a = OfKind(AircraftKind::Glider, track,
-                   slowness < 0 || named.entry ? KindBasis::Flight : KindBasis::Default);
+        a = OfKind(AircraftKind::Glider, KindBasis::Default);
     }
-    if (!named.given) a.slow = FootLaunched(a.kind);
+    if (!named.given) a.slow = FootLaunched(a.kind) || (a.kind == AircraftKind::Powered);
     SpeedRange(a, s);
     return a;
 }
@@ -386,17 +405,16 @@ std::vector<Span> Segments(const Track& track) {
     return out;
 }
 
-// A car (a trailer behind it, the recorder still on) rather than a flight: the altitude stays
-// within a few tens of metres of the lower end, where every launch, tow, soaring flight or
-// glide down from a hill leaves it far behind; and it moves at road speed, faster than a
-// paraglider soars along a slope.
+// A car (a trailer behind it, the recorder still on) rather than a flight: it never rises
+// well above where it started and ends about as high, where every launch, tow or soaring
+// flight climbs away and every glide down from a hill ends far below; and it moves at road
+// speed, faster than a paraglider soars along a slope.
 bool Drive(const Kinematics& k, std::size_t first, std::size_t last, const AnalysisSettings& s) {
     const double duration = k.t[last] - k.t[first];
-    const double low = std::min(k.alt[first], k.alt[last]);
+    if (k.path[last] - k.path[first] < s.driveSpeed * duration) return false;
     const double top = *std::max_element(k.alt.begin() + static_cast<std::ptrdiff_t>(first),
                                          k.alt.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-    if (top - low >= s.driveRise) return false;
-    return k.path[last] - k.path[first] >= s.driveSpeed * duration;
+    return top - k.alt[first] < s.driveRise && std::abs(k.alt[last] - k.alt[first]) < s.driveRise;
 }
 
 // The flights of a segment. The aircraft is on the ground where it rests (hardly moving, its
@@ -1286,8 +1304,7 @@ void Analyse(const Track& track, const Named& named, const AnalysisSettings& s, 
             Headings(k, f, s, sc.heading);
             FindCircling(k, sc.heading, f, first, s, sc.circling);
             CirclingMask(f, sc.circling, sc.inCircling);
-            const Aircraft craft =
-                Decide(named, track, Observe(k, f, sc.inCircling, sc.circling, s), s);
+            const Aircraft craft = Decide(named, Observe(k, f, sc.inCircling, sc.circling, s), s);
             const double interval = TypicalInterval(k, f);
             sc.free.launchEnd = LaunchEnd(k, f, sc.circling, craft, s);
             EngineRuns(track, k, f, s, sc.free);
@@ -1316,7 +1333,9 @@ std::vector<Flight> AnalyseTrack(const Track& track, const Polar& polar,
     std::vector<Flight> flights;
     std::vector<Aircraft> decided;
     bool everMoved = false;
-    Analyse(track, Named{polar, nullptr}, settings, scratch, flights, decided, everMoved);
+    Named named;
+    named.given = polar;
+    Analyse(track, named, settings, scratch, flights, decided, everMoved);
     return flights;
 }
 
@@ -1326,6 +1345,10 @@ const char* KindBasisName(KindBasis basis) {
         return "given polar";
     case KindBasis::Type:
         return "type";
+    case KindBasis::Class:
+        return "competition class";
+    case KindBasis::Recorder:
+        return "recorder";
     case KindBasis::Flight:
         return "flight";
     case KindBasis::Default:
@@ -1344,7 +1367,11 @@ LogAnalysis AnalyseLog(std::string_view bytes, const AnalysisOptions& options) {
     out.aircraftType = scratch.track.aircraftType;
     Named named;
     named.given = options.polar;
-    if (!named.given) named.entry = FindPolarEntry(out.aircraftType);
+    if (!named.given) {
+        named.entry = FindPolarEntry(out.aircraftType);
+        named.competitionClass = KindOfCompetitionClass(scratch.track.competitionClass);
+        named.recorder = RecorderKind(scratch.track.recorder);
+    }
     decided.clear();
     bool everMoved = false;
     if (scratch.track.skipped.empty())
@@ -1357,7 +1384,7 @@ LogAnalysis AnalyseLog(std::string_view bytes, const AnalysisOptions& options) {
                           out.flights[static_cast<std::size_t>(craft - decided.data())].landing -
                               out.flights[static_cast<std::size_t>(craft - decided.data())].takeoff)
             craft = &decided[i];
-    const Aircraft header = Decide(named, scratch.track, Flown{}, options.settings);
+    const Aircraft header = Decide(named, Flown{}, options.settings);
     if (!craft) craft = &header;
     out.polar = craft->polar;
     out.polarName = craft->polarName;

@@ -36,10 +36,10 @@ struct AnalysisSettings {
     double movingSpeed = 4.0;       // m/s
     double speedHalfWindow = 5.0;   // s
     double minFlightSeconds = 60.0; // shorter flights are not kept
-    // A drive, not a flight: never driveRise (m) above the lower end, at driveSpeed (m/s) or
-    // more along the way.
-    double driveRise = 50.0;
-    double driveSpeed = 8.0;
+    // A drive, not a flight: at driveSpeed (m/s) or more along the way, never driveRise (m)
+    // above its start, and ending within driveRise of it.
+    double driveSpeed = 12.0;
+    double driveRise = 100.0;
     // Circling: turning faster than circlingRate over turnHalfWindow either side (about half
     // a circle), for at least one full circle.
     double circlingRate = 6.0;     // degrees per second
@@ -149,11 +149,12 @@ struct AnalysisSettings {
 };
 
 // How the kind of aircraft of a log was told: the polar was given for every log, the aircraft
-// type the log names, what was flown (the name said nothing, or contradicted it), or nothing
-// told it and the default glider was taken.
-enum class KindBasis { Given, Type, Flight, Default };
+// type the log names, its competition class, what was flown (the header said nothing, or
+// contradicted it), the recorder (made for paragliding or for gliding), or nothing told it and
+// the default glider was taken.
+enum class KindBasis { Given, Type, Class, Flight, Recorder, Default };
 
-// "given polar", "type", "flight", "default".
+// "given polar", "type", "competition class", "flight", "recorder", "default".
 const char* KindBasisName(KindBasis basis);
 
 struct AnalysisOptions {

@@ -668,6 +668,41 @@ TEST(Analysis, OnlyFreeFlightGivesAir) {
     }
 }
 
+// The recorder left on after the landing: the glider on its trailer, driven home at road
+// speed with stops, is no second flight; a paraglider gliding down from a hill at much the
+// same speed, never above its start either, is a flight.
+TEST(Analysis, ACarDriveAfterTheLandingIsNoFlight) {
+    Flyer f(46.0, 12.0, 36000, 500.0);
+    f.stay(120);
+    f.roll(3, 15.0);
+    f.straight(40, 30.0, 10.0); // a winch launch
+    f.turn(300, 22.0, 24.0, 1.0);
+    f.straight(300, 30.0, -1.4);
+    while (f.alt() > 501.0)
+        f.straight(1, 30.0, -1.4);
+    f.stay(600);
+    for (int leg = 0; leg < 3; ++leg) { // over a hill of 60 m at 80 km/h, a stop at a junction
+        f.straight(120, 22.0, 0.5);
+        f.straight(120, 22.0, -0.5);
+        f.stay(40);
+    }
+    f.stay(300);
+    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
+    EXPECT_EQ(a.flights.size(), 1u);
+    AnalysisSettings noDrives = AnyWind();
+    noDrives.driveSpeed = 1e9;
+    EXPECT_GT(AnalyseLog(f.text(), {DefaultPolar(), noDrives}).flights.size(), 1u);
+
+    Flyer hill(46.0, 12.0, 36000, 1500.0);
+    hill.stay(120);
+    hill.straight(3, 3.0, 0.0);
+    hill.straight(600, 13.0, -1.3);
+    hill.stay(120);
+    const LogAnalysis down =
+        AnalyseLog(hill.text(), {PolarOf(*PolarEntryByName("Paraglider")), AnyWind()});
+    EXPECT_EQ(down.flights.size(), 1u);
+}
+
 // A paraglider gliding downwind in 6 m/s reads the air only where the wind is known: after
 // S-turns that show it, the glide's air; without any turn before it, no air at all (taken as
 // still air, its ground speed of 68 km/h would be far past its polar).
