@@ -25,6 +25,7 @@ namespace {
 
 const std::string kLogs = VYL_IGC_DIR;
 const std::pair<double, double> kItaly{46.2, 12.8};
+const std::pair<double, double> kPoland{53.8, 20.5}; // olsztyn.igc, a glider's log
 
 mapbuild::BuildResult Build(const std::vector<std::string>& logs, bool keepCells = false,
                             unsigned jobs = 2,
@@ -111,7 +112,8 @@ TEST(Build, WholeEqualsTheMergeOfPartialsOfAnySplit) {
                                            Log("new_zealand.igc")};
     const auto whole = Build(logs, false, 2);
     const auto single = Build(logs, false, 1);
-    ASSERT_GE(whole.acc.flights().size(), 2u);
+    // napret's flight; new_date_format's short straight glide shows no wind and gives no air.
+    ASSERT_GE(whole.acc.flights().size(), 1u);
     EXPECT_TRUE(single.acc.gridBytes() == whole.acc.gridBytes());
     // Far from Italy's centre: the middle-landing flights lie off the map.
     EXPECT_GE(whole.offMapFlights, 1);
@@ -209,51 +211,70 @@ TEST(Build, WithoutACentreTheSamplesKeptOrReadAgainPlaceAsTheCentreGiven) {
 
 TEST(Build, EachLogsGliderTypePicksItsPolarUnlessOneIsGiven) {
     testsupport::TempDir dir;
-    const std::string ls8 = WithType(dir, "napret.igc", "LS8-18 neo");
-    const auto byType = Build({ls8});
+    const std::string ls8 = WithType(dir, "olsztyn.igc", "LS8-18 neo");
+    const auto byType = Build({ls8}, false, 2, kPoland);
     ASSERT_EQ(byType.logs.size(), 1u);
     EXPECT_EQ(byType.logs[0].aircraftType, "LS8-18 neo");
     EXPECT_EQ(byType.logs[0].polarName, "LS 8-18");
+    EXPECT_EQ(byType.logs[0].kind, flightlog::AircraftKind::Glider);
+    EXPECT_EQ(byType.logs[0].kindBasis, flightlog::KindBasis::Type);
     EXPECT_FALSE(byType.logs[0].defaultPolar);
     ASSERT_EQ(byType.acc.flights().size(), 1u);
 
-    // The test log's own type names no entry: the default polar, which gives another map.
-    const auto byDefault = Build({Log("napret.igc")});
-    EXPECT_EQ(byDefault.logs[0].aircraftType, "test_glider");
+    // The test log's own type names no entry: a glider by its flight, with the default polar,
+    // which gives another map.
+    const auto byDefault = Build({Log("olsztyn.igc")}, false, 2, kPoland);
+    EXPECT_EQ(byDefault.logs[0].aircraftType, "test_glider_xx");
     EXPECT_TRUE(byDefault.logs[0].polarName.empty());
     EXPECT_TRUE(byDefault.logs[0].defaultPolar);
+    EXPECT_EQ(byDefault.logs[0].kindBasis, flightlog::KindBasis::Flight);
     EXPECT_EQ(byDefault.acc.flights(), byType.acc.flights());
     EXPECT_FALSE(byDefault.acc.gridBytes() == byType.acc.gridBytes());
 
     // The polar the type picked is the one used: given for the log, it builds the same map.
-    const auto given = Build({Log("napret.igc")}, false, 1, kItaly, TablePolar("LS 8-18"));
+    const auto given = Build({Log("olsztyn.igc")}, false, 1, kPoland, TablePolar("LS 8-18"));
     EXPECT_TRUE(given.acc.gridBytes() == byType.acc.gridBytes());
     EXPECT_TRUE(given.logs[0].polarName.empty());
     EXPECT_FALSE(given.logs[0].defaultPolar);
     // A given polar wins over the type, and another polar makes another map.
-    const auto other = Build({ls8}, false, 1, kItaly, TablePolar("ASK 13"));
+    const auto other = Build({ls8}, false, 1, kPoland, TablePolar("ASK 13"));
     EXPECT_TRUE(other.logs[0].polarName.empty());
     EXPECT_FALSE(other.acc.gridBytes() == byType.acc.gridBytes());
+
+    // A paraglider's log naming a glider: what it flew wins, as a paraglider of the middle
+    // class; naming its wing, that wing's class.
+    const auto named = Build({WithType(dir, "napret.igc", "Discus 2b")});
+    EXPECT_EQ(named.logs[0].kind, flightlog::AircraftKind::Paraglider);
+    EXPECT_EQ(named.logs[0].kindBasis, flightlog::KindBasis::Flight);
+    EXPECT_EQ(named.logs[0].polarName, "Paraglider");
+    const auto wing = Build({WithType(dir, "napret.igc", "Ozone Rush 6")});
+    EXPECT_EQ(wing.logs[0].kindBasis, flightlog::KindBasis::Type);
+    EXPECT_EQ(wing.logs[0].polarName, "Paraglider EN-B");
 }
 
 TEST(Build, SummaryNamesThePolarsAndWhatTheAnalysisLeftOut) {
     testsupport::TempDir dir;
-    const auto r = Build({Log("napret.igc"), WithType(dir, "napret.igc", "Discus 2b"),
-                          WithType(dir, "new_date_format.igc", "Zugvogel IIIb"),
-                          Log("new_date_format.igc"), kLogs + "/LICENSE"});
+    const auto r = Build({Log("napret.igc"), WithType(dir, "olsztyn.igc", "Discus 2b"),
+                          WithType(dir, "olsztyn.igc", "Zugvogel IIIb"), Log("olsztyn.igc"),
+                          WithType(dir, "napret.igc", "Ozone Rush 6"), kLogs + "/LICENSE"});
     const auto notes = mapbuild::PolarAndAnalysisNotes(r, std::nullopt);
     auto find = [&](const std::string& start) {
         for (const auto& n : notes)
             if (n.rfind(start, 0) == 0) return n;
         return std::string();
     };
-    EXPECT_EQ(find("polars by glider type"), "polars by glider type: Discus 2 (1 log)");
-    // The log without flights (LICENSE) is not counted; each type once.
-    EXPECT_NE(find("3 logs name no glider type of the polar table (\"test_glider\", "
-                   "\"Zugvogel IIIb\"): read with the default polar, 80 km/h 0.63 m/s, "
-                   "120 km/h 1.00 m/s, 160 km/h 1.80 m/s"),
+    EXPECT_EQ(find("polars:"), "polars: Discus 2b (1 log), Paraglider (1 log), "
+                               "Paraglider EN-B (1 log)")
+        << ::testing::PrintToString(notes);
+    // The log without flights (LICENSE) is not counted, nor napret's "test_glider", read as
+    // the paraglider it flew as; each type once.
+    EXPECT_NE(find("2 logs name no aircraft of the polar table (\"Zugvogel IIIb\", "
+                   "\"test_glider_xx\"): read with the default polar"),
               "")
         << ::testing::PrintToString(notes);
+    EXPECT_EQ(find("aircraft:"),
+              "aircraft: 3 gliders (1 by type, 2 by flight), 2 paragliders (1 by type, 1 by "
+              "flight)");
 
     // With a polar given, one line says so and none speaks of types.
     const auto given = mapbuild::PolarAndAnalysisNotes(r, TablePolar("LS 8"), "LS 8");
@@ -413,15 +434,15 @@ TEST(Build, TimeFilterLeavesOutTheAirOutsideIt) {
     EXPECT_LT(mapMs(midday), mapMs(all));
     // Nothing lost or doubled: what is on the map and what was left out add up to the whole.
     EXPECT_EQ(mapMs(midday) + midday.filteredMs, mapMs(all));
-    EXPECT_NE(mapbuild::SummaryLines(midday, std::nullopt)
-                  .back()
-                  .find("time filter (7-9.5 h after sunrise): "),
-              std::string::npos);
+    const auto lines = mapbuild::SummaryLines(midday, std::nullopt);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("time filter (7-9.5 h after sunrise): ", 0) == 0;
+    })) << ::testing::PrintToString(lines);
 }
 
 TEST(Build, UnreadableAndForeignFilesAreReportedNotFatal) {
     testsupport::TempDir dir;
-    const auto r = Build({dir.file("missing.igc"), kLogs + "/LICENSE", Log("new_date_format.igc")});
+    const auto r = Build({dir.file("missing.igc"), kLogs + "/LICENSE", Log("napret.igc")});
     ASSERT_EQ(r.logs.size(), 3u);
     EXPECT_NE(r.logs[0].skipped.find("cannot be read"), std::string::npos) << r.logs[0].skipped;
     EXPECT_FALSE(r.logs[1].skipped.empty());
