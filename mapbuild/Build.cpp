@@ -929,7 +929,7 @@ std::string DescribePolar(const flightlog::Polar& p) {
 
 std::string PolarSetting(const std::optional<flightlog::Polar>& given) {
     if (given) return DescribePolar(*given);
-    return "by glider type (default " + DescribePolar(flightlog::DefaultPolar()) + ")";
+    return "by aircraft type or flight (default " + DescribePolar(flightlog::DefaultPolar()) + ")";
 }
 
 BuildResult BuildFromLogs(const BuildOptions& options) {

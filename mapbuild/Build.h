@@ -41,7 +41,8 @@ std::vector<std::string> ExpandLogArguments(const std::vector<std::string>& args
 std::string DescribePolar(const flightlog::Polar& polar);
 
 // The polar setting of a build, as the information text and partials record it: the polar
-// given for every log, or "by glider type (default 80 km/h 0.63 m/s, ...)".
+// given for every log, or "by aircraft type or flight (default 80 km/h 0.63 m/s, ...)": each
+// log read as the aircraft its header names or its flight shows.
 std::string PolarSetting(const std::optional<flightlog::Polar>& given);
 
 struct LogReport;

@@ -73,15 +73,16 @@ check "thermal list header" test "$(head -n 1 "$tmp/t.csv")" = \
   "file,flight,start_utc,duration_s,lat,lon,climb_ms,gain_m"
 check "thermal rows" grep -qE "^$napret,1,20[0-9-]+T[0-9:]+Z,[0-9]+,4[0-9]\.[0-9]{6},1[0-9]\.[0-9]{6}," "$tmp/t.csv"
 
-# Polars: without --polar the log's type (here one the table does not know) picks the default
-# and the summary says so; a polar given by name makes another map.
-expect 0 "1 log names no glider type of the polar table (\"test_glider\")" -- \
+# Polars: without --polar the log's type (here one the table does not know) leaves the kind of
+# aircraft to its flight, a paraglider's, and the summary says so; a polar given by name makes
+# another map.
+expect 0 "aircraft: 1 paraglider (by flight)" -- \
   "$build" --quiet --origin 46.2,12.8 "$napret" -o "$tmp/by-type.vyl"
 expect 0 "polar: LS 8, 70 km/h 0.51 m/s" -- \
   "$build" --quiet --origin 46.2,12.8 --polar "ls 8" "$napret" -o "$tmp/ls8.vyl"
 check "another polar, another map" \
   test "$(tail -c 1440000 "$tmp/by-type.vyl" | md5sum)" != "$(tail -c 1440000 "$tmp/ls8.vyl" | md5sum)"
-check "information text names the polar setting" grep -qa "Polar by glider type (default 80 km/h" \
+check "information text names the polar setting" grep -qa "Polar by aircraft type or flight (default 80 km/h" \
   "$tmp/by-type.vyl"
 
 # One run against the merge of one partial per log (one log given twice), byte for byte.
@@ -118,16 +119,16 @@ expect 0 "partial map written" -- "$build" --quiet $origin --polar 90,0.7,130,1.
   --partial "$tmp/polar.vylp" "$napret"
 expect 1 "$tmp/polar.vylp: built with another polar setting" -- \
   "$build" --merge "$tmp/1.vylp" "$tmp/polar.vylp" -o "$tmp/x.vyl"
-# The default polar given for every log is another setting than the polar by glider type.
+# The default polar given for every log is another setting than the polar by aircraft.
 expect 0 "partial map written" -- "$build" --quiet $origin --polar 80,0.63,120,1.0,160,1.8 \
   --partial "$tmp/default.vylp" "$napret"
-expect 1 "than $tmp/1.vylp (by glider type" -- \
+expect 1 "than $tmp/1.vylp (by aircraft type or flight" -- \
   "$build" --merge "$tmp/1.vylp" "$tmp/default.vylp" -o "$tmp/x.vyl"
 # A time filter goes into the partial and the map's information text; partials of another
 # filter do not merge.
 expect 0 "time filter (Apr)" -- "$build" --quiet $origin --months 4 "$napret" "$middle" \
   -o "$tmp/april.vyl"
-check "the filter in the information text" grep -qa "Apr. Polar by glider type" "$tmp/april.vyl"
+check "the filter in the information text" grep -qa "Apr. Polar by aircraft type or flight" "$tmp/april.vyl"
 expect 0 "partial map written" -- "$build" --quiet $origin --months 4 --partial "$tmp/s1.vylp" "$napret"
 expect 0 "partial map written" -- "$build" --quiet $origin --months 4 --partial "$tmp/s2.vylp" "$middle"
 expect 0 "map written" -- "$build" --merge "$tmp/s2.vylp" "$tmp/s1.vylp" -o "$tmp/april-merged.vyl"
