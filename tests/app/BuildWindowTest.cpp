@@ -246,7 +246,7 @@ TEST_F(BuildWindow, TheMapIsWhatVylBuildWritesForTheSameChoices) {
         const QString summary = form->buildSummary()->text->toPlainText();
         EXPECT_TRUE(form->buildSummary()->isVisible());
         EXPECT_TRUE(form->buildSummary()->headline->text().contains("is built and open"));
-        EXPECT_TRUE(summary.startsWith("5 logs read")) << summary.toStdString();
+        EXPECT_TRUE(summary.startsWith("6 logs read")) << summary.toStdString();
         // The southern flight is named, unless the season leaves it out.
         EXPECT_EQ(summary.contains("new_zealand.igc"), !c.arguments.contains("--months"));
         EXPECT_TRUE(summary.contains("map written: " + Q(dir.file("built.vyl"))));
@@ -271,7 +271,7 @@ TEST_F(BuildWindow, TheDialogRemembersTheLastChoices) {
     EXPECT_TRUE(dialog->output->text().isEmpty());
     dialog->addLogs({QStringLiteral(VYL_IGC_DIR)});
     dialog->polarFromTable->setChecked(true);
-    dialog->polarName->setCurrentText("Discus 2");
+    dialog->polarName->setCurrentText("Discus 2b");
     dialog->placeAtCentre->setChecked(true);
     dialog->centre->setText("41.6, 13.1");
     dialog->months->setText("1-12");
@@ -293,7 +293,7 @@ TEST_F(BuildWindow, TheDialogRemembersTheLastChoices) {
     ASSERT_NE(form->buildDialog(), nullptr);
     EXPECT_EQ(form->buildDialog()->choices(), chosen);
     EXPECT_TRUE(form->buildDialog()->polarName->isEnabled());
-    EXPECT_EQ(form->buildDialog()->polarName->currentText(), "Discus 2");
+    EXPECT_EQ(form->buildDialog()->polarName->currentText(), "Discus 2b");
     EXPECT_EQ(form->buildDialog()->months->text(), "1-12");
 }
 
