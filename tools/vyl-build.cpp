@@ -51,9 +51,11 @@ Options:
   --polar V1,S1,V2,S2,V3,S3 | NAME
                          the polar of every log: three points of speed (km/h) and sink (m/s),
                          e.g. 90,0.7,130,1.1,170,2.0, or a name of the polar table ("LS 8").
-                         Without it each log's glider type (HFGTYGLIDERTYPE) picks its polar
-                         from the table; a type the table does not know takes the default
-                         80,0.63,120,1.0,160,1.8 (a 15 m standard class)
+                         Without it each log is read as the aircraft that flew it: its
+                         glider type, competition class and recorder, checked against the
+                         speed of its circles, pick the kind and the polar; a glider the
+                         table does not know takes 80,0.63,120,1.0,160,1.8 (a 15 m standard
+                         class)
   --list-polars          the polar table, and exit
   --months M1-M2         only the air of these months, e.g. 5-7, or 11-2 through the new year
   --hours-after-sunrise H1-H2
@@ -112,8 +114,9 @@ const cli::Program& Tool() {
 }
 
 void ListPolars() {
-    std::printf("Polars of the table: a log's glider type (HFGTYGLIDERTYPE) picks one, or\n"
-                "--polar NAME sets one for every log. Three points of speed and sink each.\n");
+    std::printf("Polars of the table: a log's glider type (HFGTYGLIDERTYPE) picks one where its\n"
+                "flight agrees, or --polar NAME sets one for every log. Three points of speed and\n"
+                "sink each.\n");
     for (const flightlog::PolarEntry& e : flightlog::PolarTable()) {
         std::string also;
         if (*e.otherNames) {

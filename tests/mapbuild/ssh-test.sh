@@ -145,7 +145,9 @@ grep -q vylnode hosts || fail "no job ran on the node: $(cat jobs.log)"
 grep -qx : hosts || fail "no job ran on this machine: $(cat jobs.log)"
 [ -z "$(find node -type f)" ] || fail "files left on the node: $(find node -type f)"
 # The partials came back over the link: as many as there were jobs.
-[ "$(ls job-?????.vylp | wc -l)" -eq 3 ] && [ "$(awk 'NR > 1' jobs.log | wc -l)" -eq 3 ] ||
+jobs=$(ls job-?????.tar | wc -l)
+[ "$jobs" -ge 3 ] && [ "$(ls job-?????.vylp | wc -l)" -eq "$jobs" ] &&
+  [ "$(awk 'NR > 1' jobs.log | wc -l)" -eq "$jobs" ] ||
   fail "a partial per job: $(ls ./*.vylp) against $(cat jobs.log)"
 
 if [ "$failures" -eq 0 ]; then echo "1 passed, 0 failed"; else echo "0 passed, $failures failed"; fi
