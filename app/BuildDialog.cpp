@@ -83,7 +83,8 @@ BuildDialog::BuildDialog(QWidget* parent) : QDialog(parent) {
     airportsLayout->addWidget(browseAirports);
 
     auto* polarBox = new QGroupBox(QStringLiteral("Polar"));
-    polarByType = new QRadioButton(QStringLiteral("From each log's aircraft (its type or its flight)"));
+    polarByType =
+        new QRadioButton(QStringLiteral("From each log's aircraft (its type or its flight)"));
     polarFromTable = new QRadioButton(QStringLiteral("From the table:"));
     polarName = new QComboBox;
     for (const flightlog::PolarEntry& e : flightlog::PolarTable())
