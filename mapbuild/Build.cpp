@@ -694,8 +694,12 @@ void LogBuild::chooseSquare() {
     if (const auto best = histograms_[0].bestCentre()) {
         result_.centre = *best;
         result_.placement = PlaceMap(best->first, best->second, result_.error);
-    } else {
+    } else if (fixesRead_.load() == 0) {
         // Nothing to place; every log is still reported on.
+        result_.error = n_ == 1 ? "the file given holds no flight log's fixes"
+                                : "none of the " + std::to_string(n_) +
+                                      " files given holds a flight log's fixes";
+    } else {
         result_.error =
             "no flight with time in the air" +
             (result_.timeFilter.empty() ? std::string()

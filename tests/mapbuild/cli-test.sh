@@ -58,6 +58,13 @@ echo keep >"$tmp/keep.vyl"
 expect 1 "south of the equator" -- "$build" --quiet "$nz" -o "$tmp/keep.vyl"
 expect 1 "missing.cup" -- "$build" --quiet --airports "$tmp/missing.cup" "$napret" -o "$tmp/keep.vyl"
 expect 1 "no *.igc" -- "$build" --quiet "$tmp" -o "$tmp/keep.vyl"
+# Files named as logs that hold no fix: said so, not blamed on the equator.
+mkdir "$tmp/notlogs"
+echo "not a log" >"$tmp/notlogs/a.igc"
+cp "$logs/LICENSE" "$tmp/notlogs/b.IGC"
+expect 1 "no map written: none of the 2 files given holds a flight log's fixes" -- \
+  "$build" --quiet "$tmp/notlogs" -o "$tmp/keep.vyl"
+rm -r "$tmp/notlogs"
 check "existing map untouched" test "$(cat "$tmp/keep.vyl")" = keep
 check "no temporary file left" test "$(ls "$tmp")" = keep.vyl
 
