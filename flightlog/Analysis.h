@@ -131,8 +131,9 @@ struct AnalysisSettings {
     double bigEarsSpread = 0.5;
     double bigEarsSeconds = 30.0;
     // The air.
-    double velocityHalfWindow = 2.0; // s, for the ground velocity and so the airspeed
-    double straightHalfWindow = 5.0; // s, for the rise of total energy in straight flight
+    double velocityHalfWindow = 2.0;      // s, for the ground velocity and so the airspeed
+    double straightHalfWindow = 5.0;      // s, for the rise of total energy in straight flight
+    double gnssStraightHalfWindow = 10.0; // s, the same where the altitude is the satellites'
     double defaultCircleSeconds = 25.0;
     // The wind: from circles and straight flight's turns. Straight flight where it is not
     // known gives no air: its airspeed, and so its sink and the energy of its speed, would be

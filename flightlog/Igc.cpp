@@ -745,6 +745,37 @@ void MakeTrack(const std::vector<Fix>& fixes, std::int64_t start, const Altitude
     points.resize(kept);
 }
 
+// Satellite altitude, unlike pressure altitude, scatters by metres from fix to fix and now and
+// then jumps by tens of metres for one or two fixes, within any limit of climb: to the analysis
+// such a spike is a pull-up. A point further from the median of the five about it (in its
+// stretch of track) than kGnssSpike plus kGnssRate per second to the farther of them is
+// taken at that median: the noise stays, the spikes go.
+void SmoothGnssSpikes(std::vector<TrackPoint>& points, std::vector<int>& scratch) {
+    constexpr double kGnssSpike = 6.0; // m
+    constexpr double kGnssRate = 3.0;  // m/s
+    const std::size_t n = points.size();
+    scratch.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        scratch[i] = static_cast<int>(std::lround(points[i].alt));
+    std::size_t segment = 0; // first point of the current stretch
+    for (std::size_t i = 0; i < n; ++i) {
+        if (points[i].newSegment) segment = i;
+        std::size_t end = i + 1;
+        while (end < n && end < i + 3 && !points[end].newSegment)
+            ++end;
+        const std::size_t from = std::max(segment, i >= 2 ? i - 2 : 0);
+        if (end - from < 5) continue;
+        int window[5];
+        std::copy(scratch.begin() + static_cast<std::ptrdiff_t>(from),
+                  scratch.begin() + static_cast<std::ptrdiff_t>(end), window);
+        std::nth_element(window, window + 2, window + 5);
+        const double span = static_cast<double>(
+            std::max(points[end - 1].time - points[i].time, points[i].time - points[from].time));
+        if (std::abs(scratch[i] - window[2]) > kGnssSpike + kGnssRate * span)
+            points[i].alt = window[2];
+    }
+}
+
 // The track of the fixes read. Kept out of line: inlined into ReadIgc, it left no room for
 // the compiler to inline the reading of B records there, which cost a tenth of the speed.
 [[gnu::noinline]] void BuildTrack(RawLog& log, Problems& problems, Track& track,
@@ -757,6 +788,7 @@ void MakeTrack(const std::vector<Fix>& fixes, std::int64_t start, const Altitude
         start = log.dates[0].day * 86400;
     const AltitudeSource altitude = ChooseAltitude(log, problems);
     MakeTrack(log.fixes, start, altitude, problems, track.points);
+    if (altitude.gnss) SmoothGnssSpikes(track.points, log.scratch.altitudes);
     track.gnssAltitude = altitude.gnss;
     track.heightOffset = altitude.gnss ? 0.0 : altitude.offset;
     if (sensorsDeclared)

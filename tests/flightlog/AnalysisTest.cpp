@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <sstream>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -666,6 +669,46 @@ TEST(Analysis, OnlyFreeFlightGivesAir) {
             }
         }
     }
+}
+
+// A phone logs no pressure altitude (00000): the satellites' altitude, scattering by a few
+// metres and now and then jumping 25 m for a fix, is all there is. The jumps must not read as
+// pull-ups, nor the scatter as gusts.
+TEST(Analysis, SatelliteAltitudeAloneReadsTheAirNotItsNoise) {
+    const Polar polar = DefaultPolar();
+    Flyer f(46.0, 12.0, 36000, 1500.0);
+    f.stay(120);
+    f.straight(1, 30.0, 0.0);
+    const long from = f.time() + 20;
+    f.straight(600, 30.0, -1.0); // sinking air of 0.1 m/s, about
+    const long to = f.time() - 20;
+    f.straight(120, 30.0, -1.0);
+    f.stay(120);
+    // Pressure altitude gone; the satellites' scattered, with a jump every 100 fixes.
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> scatter(-3, 3);
+    std::string text;
+    std::istringstream in(f.text());
+    int fix = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() >= 35 && line[0] == 'B') {
+            int gnss = std::stoi(line.substr(30, 5)) + scatter(rng);
+            if (++fix % 100 == 50) gnss += 25;
+            char field[8];
+            std::snprintf(field, sizeof field, "%05d", gnss);
+            line.replace(25, 5, "00000");
+            line.replace(30, 5, field);
+        }
+        text += line + "\n";
+    }
+    const LogAnalysis a = AnalyseLog(text, {polar, AnyWind()});
+    ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
+    const double air = polar.sinkAt(108.0) * 1.0 - 1.0; // the polar at sea level, about
+    double worst = 0.0;
+    for (const AirSample& s : a.flights[0].air)
+        if (s.time > static_cast<double>(Utc(from)) && s.time <= static_cast<double>(Utc(to)))
+            worst = std::max(worst, std::abs(s.airVz - air));
+    EXPECT_LT(worst, 0.6);
 }
 
 // The recorder left on after the landing: the glider on its trailer, driven home at road
