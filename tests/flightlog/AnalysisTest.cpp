@@ -711,6 +711,27 @@ TEST(Analysis, SatelliteAltitudeAloneReadsTheAirNotItsNoise) {
     EXPECT_LT(worst, 0.6);
 }
 
+// A paramotor whose log names nothing of it: off a flat field, a long straight climb, then
+// going places level, as no paraglider glides. Its whole flight is powered and gives no air.
+TEST(Analysis, AParamotorNamedByNothingIsPoweredThroughout) {
+    const Polar polar = PolarOf(*PolarEntryByName("Paraglider"));
+    Flyer f(46.0, 12.0, 36000, 200.0);
+    f.stay(180);
+    f.setHeading(0);
+    f.straight(3, 3.0, 0.0);
+    f.straight(300, 11.0, 1.5); // climbing on the engine
+    for (const double heading : {30.0, 90.0, 60.0, 120.0}) {
+        f.setHeading(heading);
+        f.straight(300, 11.0, 0.0); // cruising level
+    }
+    f.straight(200, 11.0, -2.0);
+    f.stay(120);
+    const LogAnalysis a = AnalyseLog(f.text(), {polar, AnyWind()});
+    ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
+    EXPECT_TRUE(a.flights[0].powered);
+    EXPECT_TRUE(a.flights[0].air.empty());
+}
+
 // The recorder left on after the landing: the glider on its trailer, driven home at road
 // speed with stops, is no second flight; a paraglider gliding down from a hill at much the
 // same speed, never above its start either, is a flight.
@@ -826,6 +847,7 @@ TEST(Analysis, AParagliderHoveringIntoTheWindIsFlying) {
     EXPECT_LE(flight.takeoff, Utc(launch + 20));
     EXPECT_EQ(flight.launchEnd, flight.takeoff);
     EXPECT_NEAR(MeanAir(flight, Utc(from), Utc(to)), 1.5, 0.4);
+    EXPECT_FALSE(flight.powered) << "soaring a ridge, level to and fro, is no engine";
 }
 
 // A recorder logging every 20 s cannot follow a circle, but the crawl over the ground shows
