@@ -1,5 +1,7 @@
 #include "flightlog/Analysis.h"
 
+#include "flightlog/FastMath.h"
+
 #include "flightlog/Igc.h"
 #include "flightlog/PolarTable.h"
 #include "flightlog/Wind.h"
@@ -122,24 +124,6 @@ private:
     const std::vector<double>& t_;
     std::size_t lo_, hi_, a_, b_;
 };
-
-// atan2 to about 1e-5 rad, several times faster than the library's: the heading needs no
-// more, and it is taken at every point.
-double FastAtan2(double y, double x) {
-    const double ax = std::abs(x), ay = std::abs(y);
-    const double big = std::max(ax, ay);
-    if (big == 0.0) return 0.0;
-    const double z = std::min(ax, ay) / big;
-    const double z2 = z * z;
-    double r =
-        ((((-0.0117212 * z2 + 0.05265332) * z2 - 0.11643287) * z2 + 0.19354346) * z2 - 0.33262347) *
-            z2 +
-        0.99997726;
-    r *= z;
-    if (ay > ax) r = std::numbers::pi / 2 - r;
-    if (x < 0.0) r = std::numbers::pi - r;
-    return y < 0.0 ? -r : r;
-}
 
 std::uint64_t Mix(std::uint64_t z) {
     z += 0x9e3779b97f4a7c15ULL;

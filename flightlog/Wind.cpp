@@ -1,12 +1,24 @@
 #include "flightlog/Wind.h"
 
+#include "flightlog/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace flightlog {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+
+// The angle (rad) plus whole turns that lies within half a turn of `near`.
+double Unwrapped(double angle, double near) {
+    while (angle - near > kPi)
+        angle -= 2.0 * kPi;
+    while (angle - near < -kPi)
+        angle += 2.0 * kPi;
+    return angle;
+}
 
 // A ground velocity, m/s, at the middle of its chord.
 struct Sample {
@@ -169,10 +181,8 @@ Hodograph Fit(const std::vector<Sample>& p) {
         const double u = p[k].east - h.east, v = p[k].north - h.north;
         const double dist = std::sqrt(u * u + v * v);
         sq += (dist - h.airspeed) * (dist - h.airspeed);
-        double angle = std::atan2(u, v);
-        if (k > 0) {
-            angle += 2.0 * kPi * std::round((last - angle) / (2.0 * kPi));
-        }
+        double angle = FastAtan2(u, v);
+        if (k > 0) angle = Unwrapped(angle, last);
         last = angle;
         lo = k == 0 ? angle : std::min(lo, angle);
         hi = k == 0 ? angle : std::max(hi, angle);
@@ -251,6 +261,22 @@ void StraightMeasurements(const WindTrack& tr, const WindSettings& s,
                           std::vector<WindMeasurement>& out) {
     std::vector<Sample> samples;
     auto circling = [&](std::size_t i) { return tr.circling != nullptr && tr.circling[i] != 0; };
+    // The direction of the chord of spreadChordSeconds ending at each point, taken once: the
+    // windows overlap a dozen times. NaN where there is none.
+    // Unwrapped along the whole track, as the windows would unwrap it: neighbouring chords
+    // turn by far less than half a turn.
+    std::vector<double> chordAngle(tr.end - tr.first, std::numeric_limits<double>::quiet_NaN());
+    double previous = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t e = tr.first + 1, chord = tr.first; e < tr.end; ++e) {
+        while (chord + 1 < e && tr.t[e] - tr.t[chord + 1] >= s.spreadChordSeconds)
+            ++chord;
+        if (tr.t[e] - tr.t[chord] < s.spreadChordSeconds) continue;
+        const double dx = tr.x[e] - tr.x[chord], dy = tr.y[e] - tr.y[chord];
+        if (dx == 0.0 && dy == 0.0) continue;
+        double angle = FastAtan2(dx, dy);
+        if (!std::isnan(previous)) angle = Unwrapped(angle, previous);
+        chordAngle[e - tr.first] = previous = angle;
+    }
     std::size_t start = tr.first;
     while (start < tr.end) {
         if (circling(start)) {
@@ -259,20 +285,16 @@ void StraightMeasurements(const WindTrack& tr, const WindSettings& s,
         }
         // Grow the window until the track has turned far enough, or the window ends.
         const double t0 = tr.t[start];
-        double lo = 0.0, hi = 0.0, last = 0.0;
+        double lo = 0.0, hi = 0.0;
         bool any = false, enough = false;
-        std::size_t chord = start, stop = start + 1;
+        std::size_t stop = start + 1;
         for (std::size_t e = start + 1; e < tr.end; ++e) {
             if (circling(e) || tr.t[e] - t0 > s.maxWindowSeconds) break;
             stop = e + 1;
-            while (chord + 1 < e && tr.t[e] - tr.t[chord + 1] >= s.spreadChordSeconds)
-                ++chord;
-            if (tr.t[e] - tr.t[chord] < s.spreadChordSeconds) continue;
-            const double dx = tr.x[e] - tr.x[chord], dy = tr.y[e] - tr.y[chord];
-            if (dx == 0.0 && dy == 0.0) continue;
-            double angle = std::atan2(dx, dy);
-            if (any) angle += 2.0 * kPi * std::round((last - angle) / (2.0 * kPi));
-            last = angle;
+            // Chords that begin inside the window only.
+            if (tr.t[e] - t0 < s.spreadChordSeconds) continue;
+            const double angle = chordAngle[e - tr.first];
+            if (std::isnan(angle)) continue;
             lo = any ? std::min(lo, angle) : angle;
             hi = any ? std::max(hi, angle) : angle;
             any = true;

@@ -45,10 +45,11 @@ struct WindSettings {
     // long enough that GPS noise does not fake a turn). Once there, the window grows until
     // the track has turned by fullSpread or reaches its longest. A window starts every
     // windowStep: the cost is linear in the points, about maxWindowSeconds / windowStep per
-    // point.
+    // point. The wind changes over many minutes; a measurement every half minute follows it,
+    // and a fit every few seconds would cost more than the rest of the analysis.
     double minWindowSeconds = 30.0;
     double maxWindowSeconds = 120.0;
-    double windowStep = 10.0;
+    double windowStep = 30.0;
     double spreadChordSeconds = 5.0;
     double minHeadingSpread = std::numbers::pi / 2.0; // 90 degrees
     double fullSpread = std::numbers::pi;             // 180 degrees
@@ -75,8 +76,8 @@ struct WindSettings {
     double slopeHeight = 150.0; // m
     // The wind is worked out at points this far apart in time or height and interpolated
     // between them: it changes more slowly than that.
-    double evalSeconds = 10.0;
-    double evalHeight = 25.0; // m
+    double evalSeconds = 30.0;
+    double evalHeight = 50.0; // m
 };
 
 // One measurement of the wind: when and at what altitude it held, how much to trust it.

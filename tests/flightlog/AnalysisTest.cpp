@@ -825,13 +825,17 @@ TEST(Analysis, AParagliderHoveringIntoTheWindIsFlying) {
     f.setHeading(0); // into the wind from the north
     const long launch = f.time();
     f.straight(3, 3.0, 0.0);
-    // Ridge lift of 1.5 m/s, beating along the slope: ground speed 0.5 to 2 m/s.
+    // Ridge lift of 1.5 m/s, hovering over the slope (ground speed 0.5 to 2 m/s), and now and
+    // then crabbing along it 45 degrees either way, which shows the wind.
     long from = f.time() + 20;
     for (int i = 0; i < 10; ++i) {
         f.turn(15, airspeed, 300.0, 1.5 - sink);
         f.turn(15, airspeed, -300.0, 1.5 - sink);
         f.turn(15, airspeed, -300.0, 1.5 - sink);
         f.turn(15, airspeed, 300.0, 1.5 - sink);
+        f.turn(10, airspeed, 80.0, 1.5 - sink);
+        f.turn(20, airspeed, -80.0, 1.5 - sink);
+        f.turn(10, airspeed, 80.0, 1.5 - sink);
     }
     const long to = f.time() - 20;
     f.setWind(0.0, 0.0);
