@@ -1292,6 +1292,13 @@ void Analyse(const Track& track, const Named& named, const AnalysisSettings& s, 
             const double interval = TypicalInterval(k, f);
             sc.free.launchEnd = LaunchEnd(k, f, sc.circling, craft, s);
             EngineRuns(track, k, f, s, sc.free);
+            // A launch its engine ran in is a self-launch; runs after it are the sustainer's.
+            if (std::find(sc.free.engine.begin(),
+                          sc.free.engine.begin() +
+                              static_cast<std::ptrdiff_t>(sc.free.launchEnd - f.first),
+                          1) !=
+                sc.free.engine.begin() + static_cast<std::ptrdiff_t>(sc.free.launchEnd - f.first))
+                flight.selfLaunchSeconds = k.t[sc.free.launchEnd] - k.t[f.first];
             sc.free.approachStart = std::max(ApproachStart(k, f, craft, s), sc.free.launchEnd);
             WindAlongTrack(k, sc.heading, f, sc.circling, s, flight, sc);
             AirAlongTrack(k, sc.heading, f, sc.circling, sc.windX, sc.windY, craft, interval, s,

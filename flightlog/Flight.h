@@ -67,6 +67,8 @@ struct Flight {
     // Measurements of the wind (circles and straight flight's turns); 0: its straight flight
     // gave no air.
     int windMeasurements = 0;
+    // The launch, in seconds, where the engine ran in it (a self-launch); 0 otherwise.
+    double selfLaunchSeconds = 0.0;
     // Seconds between the launch and the approach left out because the engine ran (and the
     // half minute after each run).
     double engineSeconds = 0.0;

@@ -78,6 +78,7 @@ struct FoundFlight {
     std::string skipped; // non-empty: not in the format's quarter of the globe
     bool noWind = false; // nothing to find the wind from
     std::int64_t engineMs = 0;
+    std::int64_t selfLaunchMs = 0;
     bool powered = false;        // under power throughout: engineMs is all its free flight
     std::int64_t noAirMs = 0;    // free flight that gave no air
     std::int64_t filteredMs = 0; // time outside the time filter
@@ -200,6 +201,7 @@ FoundFlight Found(flightlog::Flight& f, int number, const BuildOptions& options)
     out.number = number;
     out.noWind = f.windMeasurements == 0;
     out.engineMs = Milliseconds(f.engineSeconds);
+    out.selfLaunchMs = Milliseconds(f.selfLaunchSeconds);
     out.powered = f.powered;
     out.noAirMs = Milliseconds(f.noAirSeconds);
     out.thermals = std::move(f.thermals);
@@ -304,7 +306,7 @@ struct PlacedLog {
     std::vector<ThermalRow> rows;
     std::vector<OnMap> onMap;
     std::int64_t skippedFlights = 0, offMap = 0, partly = 0, offMs = 0;
-    std::int64_t noWind = 0, engineMs = 0, engineFlights = 0;
+    std::int64_t noWind = 0, engineMs = 0, engineFlights = 0, selfLaunchMs = 0, selfLaunches = 0;
     std::int64_t poweredMs = 0, poweredFlights = 0, noAirMs = 0, noAirFlights = 0;
     std::int64_t noFreeFlight = 0;
     std::int64_t filteredMs = 0, filteredFlights = 0;
@@ -524,6 +526,10 @@ void PlaceFlights(std::size_t i, std::vector<FoundFlight>& flights, Target& targ
         out.filteredMs += f.filteredMs;
         out.triggerMovedMs += f.triggerMovedMs;
         out.offTerrainMs += f.offTerrainMs;
+        if (f.selfLaunchMs > 0) {
+            out.selfLaunchMs += f.selfLaunchMs;
+            ++out.selfLaunches;
+        }
         if (f.powered) {
             out.poweredMs += f.engineMs;
             ++out.poweredFlights;
@@ -748,6 +754,8 @@ void LogBuild::report(LogReport& log, PlacedLog& placed) {
     r.offMapMs += placed.offMs;
     r.flightsWithoutWind += placed.noWind;
     r.engineMs += placed.engineMs;
+    r.selfLaunchMs += placed.selfLaunchMs;
+    r.selfLaunches += placed.selfLaunches;
     r.engineFlights += placed.engineFlights;
     r.poweredMs += placed.poweredMs;
     r.poweredFlights += placed.poweredFlights;

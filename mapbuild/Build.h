@@ -175,6 +175,9 @@ struct BuildResult {
     std::int64_t flightsWithoutWind = 0;
     std::int64_t engineMs = 0;
     std::int64_t engineFlights = 0;
+    // Of the flights counted, the self-launches (launches the engine ran in) and their time.
+    std::int64_t selfLaunchMs = 0;
+    std::int64_t selfLaunches = 0;
     // Of the flights counted: those flown under power throughout (paramotors, trikes) and
     // their time; the free flight that gave no air (gaps, airspeeds the aircraft cannot fly,
     // manoeuvres, straight flight without a wind) and in how many flights. Flights whose free

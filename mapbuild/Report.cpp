@@ -192,6 +192,10 @@ std::vector<std::string> PolarAndAnalysisNotes(const BuildResult& r,
     if (r.engineMs > 0)
         notes.push_back("engine: " + Duration(r.engineMs) + " of engine running in " +
                         Count(r.engineFlights, "flight", "flights") + " left out of the map");
+    if (r.selfLaunchMs > 0)
+        notes.push_back("self-launch: " + Duration(r.selfLaunchMs) +
+                        " of climbing under engine in " +
+                        Count(r.selfLaunches, "flight", "flights") + " left out of the map");
     if (r.poweredMs > 0)
         notes.push_back("powered: " + Duration(r.poweredMs) + " in " +
                         Count(r.poweredFlights, "flight", "flights") +

@@ -656,8 +656,9 @@ TEST(Analysis, OnlyFreeFlightGivesAir) {
         ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
         const Flight& flight = a.flights[0];
         // The run, the half minute before it while the engine is raised, and the half minute
-        // after it while it folds.
+        // after it while it folds; a sustainer's, not a self-launch.
         EXPECT_NEAR(flight.engineSeconds, 30.0 + 180.0 + 30.0, 3.0);
+        EXPECT_EQ(flight.selfLaunchSeconds, 0.0);
         EXPECT_EQ(secondsIn(flight, on, off + 30), 0.0);
         EXPECT_TRUE(flight.thermals.empty());
         EXPECT_NEAR(MeanAir(flight, Utc(off + 40), Utc(off + 390)), -1.5, 0.1);
@@ -730,6 +731,24 @@ TEST(Analysis, AParamotorNamedByNothingIsPoweredThroughout) {
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     EXPECT_TRUE(a.flights[0].powered);
     EXPECT_TRUE(a.flights[0].air.empty());
+}
+
+// A self-launch: the engine runs from the take-off run through the climb; the launch is
+// counted as a self-launch, apart from engine runs in free flight.
+TEST(Analysis, ASelfLaunchIsCountedApart) {
+    Flyer f(46.0, 12.0, 36000, 500.0);
+    f.recordEngineNoise();
+    f.setEngineNoise(50);
+    f.stay(120);
+    f.setEngineNoise(950);
+    f.roll(20, 20.0);
+    f.straight(300, 25.0, 2.0);
+    f.setEngineNoise(60);
+    f.straight(600, 30.0, -1.0);
+    f.stay(120);
+    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
+    ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
+    EXPECT_NEAR(a.flights[0].selfLaunchSeconds, 300.0, 25.0);
 }
 
 // The recorder left on after the landing: the glider on its trailer, driven home at road
