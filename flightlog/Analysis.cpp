@@ -1,8 +1,8 @@
 #include "flightlog/Analysis.h"
 
 #include "flightlog/FastMath.h"
+#include "flightlog/LogReader.h"
 
-#include "flightlog/Igc.h"
 #include "flightlog/PolarTable.h"
 #include "flightlog/Wind.h"
 #include "mapfile/Geo.h"
@@ -87,7 +87,6 @@ struct Aircraft {
 
 // The per-point buffers of one log, kept per thread so that they are grown once.
 struct Scratch {
-    Track track;
     Kinematics kin;
     std::vector<double> heading, air, windX, windY, velocityX, velocityY;
     std::vector<unsigned char> moving, rest;
@@ -1348,25 +1347,24 @@ const char* KindBasisName(KindBasis basis) {
     return "";
 }
 
-LogAnalysis AnalyseLog(std::string_view bytes, const AnalysisOptions& options) {
+LogAnalysis AnalyseLog(const Track& track, const AnalysisOptions& options) {
     thread_local Scratch scratch;
     thread_local std::vector<Aircraft> decided;
     LogAnalysis out;
-    ReadIgc(bytes, scratch.track);
-    out.fixes = scratch.track.records;
-    out.problems = scratch.track.problems;
-    out.aircraftType = scratch.track.aircraftType;
+    out.fixes = track.records;
+    out.problems = track.problems;
+    out.aircraftType = track.aircraftType;
     Named named;
     named.given = options.polar;
     if (!named.given) {
         named.entry = FindPolarEntry(out.aircraftType);
-        named.competitionClass = KindOfCompetitionClass(scratch.track.competitionClass);
-        named.recorder = RecorderKind(scratch.track.recorder);
+        named.competitionClass = KindOfCompetitionClass(track.competitionClass);
+        named.recorder = RecorderKind(track.recorder);
     }
     decided.clear();
     bool everMoved = false;
-    if (scratch.track.skipped.empty())
-        Analyse(scratch.track, named, options.settings, scratch, out.flights, decided, everMoved);
+    if (track.skipped.empty())
+        Analyse(track, named, options.settings, scratch, out.flights, decided, everMoved);
     // The log is reported as the aircraft of its longest flight; a log without flights as its
     // header names it.
     const Aircraft* craft = nullptr;
@@ -1382,13 +1380,163 @@ LogAnalysis AnalyseLog(std::string_view bytes, const AnalysisOptions& options) {
     out.kind = craft->kind;
     out.kindBasis = craft->basis;
     out.defaultPolar = !named.given && craft->polarName.empty();
-    if (!scratch.track.skipped.empty()) {
-        out.skipped = scratch.track.skipped;
+    if (!track.skipped.empty()) {
+        out.skipped = track.skipped;
     } else if (out.flights.empty()) {
         out.skipped = everMoved ? "no flight: no stretch of movement lasts a minute"
                                 : "no flight: the fixes never move";
     }
     return out;
+}
+
+namespace {
+
+struct NamedSetting {
+    const char* name;
+    double value;
+};
+
+// Every setting with its name, in the order declared. A setting added to AnalysisSettings or
+// WindSettings belongs here too, so that partials built with it set otherwise do not merge
+// with others: the sizes below stop the build until the list is looked at.
+std::vector<NamedSetting> Settings(const AnalysisSettings& s) {
+    return {
+        {"restSpeed", static_cast<double>(s.restSpeed)},
+        {"restClimb", static_cast<double>(s.restClimb)},
+        {"restHalfWindow", static_cast<double>(s.restHalfWindow)},
+        {"restSpread", static_cast<double>(s.restSpread)},
+        {"minStopSeconds", static_cast<double>(s.minStopSeconds)},
+        {"groundBand", static_cast<double>(s.groundBand)},
+        {"liftOffBand", static_cast<double>(s.liftOffBand)},
+        {"liftOffClimb", static_cast<double>(s.liftOffClimb)},
+        {"liftOffHalfWindow", static_cast<double>(s.liftOffHalfWindow)},
+        {"movingSpeed", static_cast<double>(s.movingSpeed)},
+        {"speedHalfWindow", static_cast<double>(s.speedHalfWindow)},
+        {"minFlightSeconds", static_cast<double>(s.minFlightSeconds)},
+        {"driveSpeed", static_cast<double>(s.driveSpeed)},
+        {"driveRise", static_cast<double>(s.driveRise)},
+        {"circlingRate", static_cast<double>(s.circlingRate)},
+        {"turnHalfWindow", static_cast<double>(s.turnHalfWindow)},
+        {"headingSpeed", static_cast<double>(s.headingSpeed)},
+        {"minCircleSeconds", static_cast<double>(s.minCircleSeconds)},
+        {"maxCircleSeconds", static_cast<double>(s.maxCircleSeconds)},
+        {"maxWind", static_cast<double>(s.maxWind)},
+        {"minThermalSeconds", static_cast<double>(s.minThermalSeconds)},
+        {"maxStraightInThermal", static_cast<double>(s.maxStraightInThermal)},
+        {"sparseInterval", static_cast<double>(s.sparseInterval)},
+        {"sparseCrawlFraction", static_cast<double>(s.sparseCrawlFraction)},
+        {"sparseBankDegrees", static_cast<double>(s.sparseBankDegrees)},
+        {"launchClimb", static_cast<double>(s.launchClimb)},
+        {"launchHalfWindow", static_cast<double>(s.launchHalfWindow)},
+        {"releaseClimb", static_cast<double>(s.releaseClimb)},
+        {"launchStartSeconds", static_cast<double>(s.launchStartSeconds)},
+        {"maxLaunchSeconds", static_cast<double>(s.maxLaunchSeconds)},
+        {"launchTurnPeriod", static_cast<double>(s.launchTurnPeriod)},
+        {"slowAircraftSpeed", static_cast<double>(s.slowAircraftSpeed)},
+        {"towStraightness", static_cast<double>(s.towStraightness)},
+        {"towSeconds", static_cast<double>(s.towSeconds)},
+        {"towGain", static_cast<double>(s.towGain)},
+        {"engineNoise", static_cast<double>(s.engineNoise)},
+        {"engineRise", static_cast<double>(s.engineRise)},
+        {"engineBeforeSeconds", static_cast<double>(s.engineBeforeSeconds)},
+        {"engineAfterSeconds", static_cast<double>(s.engineAfterSeconds)},
+        {"poweredWindow", static_cast<double>(s.poweredWindow)},
+        {"poweredStraightness", static_cast<double>(s.poweredStraightness)},
+        {"poweredLevel", static_cast<double>(s.poweredLevel)},
+        {"poweredShare", static_cast<double>(s.poweredShare)},
+        {"poweredSquare", static_cast<double>(s.poweredSquare)},
+        {"poweredRevisit", static_cast<double>(s.poweredRevisit)},
+        {"motorClimbAir", static_cast<double>(s.motorClimbAir)},
+        {"approachHeight", static_cast<double>(s.approachHeight)},
+        {"slowApproachHeight", static_cast<double>(s.slowApproachHeight)},
+        {"maxApproachSeconds", static_cast<double>(s.maxApproachSeconds)},
+        {"slowCircleSpeed", static_cast<double>(s.slowCircleSpeed)},
+        {"fastCircleSpeed", static_cast<double>(s.fastCircleSpeed)},
+        {"kindCircles", static_cast<double>(s.kindCircles)},
+        {"slowStraightSpeed", static_cast<double>(s.slowStraightSpeed)},
+        {"fastStraightSpeed", static_cast<double>(s.fastStraightSpeed)},
+        {"kindStraightSeconds", static_cast<double>(s.kindStraightSeconds)},
+        {"kindSpeedStep", static_cast<double>(s.kindSpeedStep)},
+        {"paragliderTopFactor", static_cast<double>(s.paragliderTopFactor)},
+        {"hangGliderTopFactor", static_cast<double>(s.hangGliderTopFactor)},
+        {"gliderTopFactor", static_cast<double>(s.gliderTopFactor)},
+        {"gliderTopSpeed", static_cast<double>(s.gliderTopSpeed)},
+        {"lowSpeedFraction", static_cast<double>(s.lowSpeedFraction)},
+        {"manoeuvreSink", static_cast<double>(s.manoeuvreSink)},
+        {"slowManoeuvreSink", static_cast<double>(s.slowManoeuvreSink)},
+        {"spiralRate", static_cast<double>(s.spiralRate)},
+        {"spiralSink", static_cast<double>(s.spiralSink)},
+        {"manoeuvreHalfWindow", static_cast<double>(s.manoeuvreHalfWindow)},
+        {"bigEarsRate", static_cast<double>(s.bigEarsRate)},
+        {"bigEarsAir", static_cast<double>(s.bigEarsAir)},
+        {"bigEarsSpread", static_cast<double>(s.bigEarsSpread)},
+        {"bigEarsSeconds", static_cast<double>(s.bigEarsSeconds)},
+        {"velocityHalfWindow", static_cast<double>(s.velocityHalfWindow)},
+        {"straightHalfWindow", static_cast<double>(s.straightHalfWindow)},
+        {"gnssStraightHalfWindow", static_cast<double>(s.gnssStraightHalfWindow)},
+        {"defaultCircleSeconds", static_cast<double>(s.defaultCircleSeconds)},
+        {"wind.chordSeconds", static_cast<double>(s.wind.chordSeconds)},
+        {"wind.maxChordSeconds", static_cast<double>(s.wind.maxChordSeconds)},
+        {"wind.maxChordTurn", static_cast<double>(s.wind.maxChordTurn)},
+        {"wind.minAirspeed", static_cast<double>(s.wind.minAirspeed)},
+        {"wind.maxAirspeed", static_cast<double>(s.wind.maxAirspeed)},
+        {"wind.maxWind", static_cast<double>(s.wind.maxWind)},
+        {"wind.maxAirspeedWobble", static_cast<double>(s.wind.maxAirspeedWobble)},
+        {"wind.maxTurnWobble", static_cast<double>(s.wind.maxTurnWobble)},
+        {"wind.minCircleSamples", static_cast<double>(s.wind.minCircleSamples)},
+        {"wind.unevenCircleWeight", static_cast<double>(s.wind.unevenCircleWeight)},
+        {"wind.unjudgedCircleWeight", static_cast<double>(s.wind.unjudgedCircleWeight)},
+        {"wind.minWindowSeconds", static_cast<double>(s.wind.minWindowSeconds)},
+        {"wind.maxWindowSeconds", static_cast<double>(s.wind.maxWindowSeconds)},
+        {"wind.windowStep", static_cast<double>(s.wind.windowStep)},
+        {"wind.spreadChordSeconds", static_cast<double>(s.wind.spreadChordSeconds)},
+        {"wind.minHeadingSpread", static_cast<double>(s.wind.minHeadingSpread)},
+        {"wind.fullSpread", static_cast<double>(s.wind.fullSpread)},
+        {"wind.minAirSpread", static_cast<double>(s.wind.minAirSpread)},
+        {"wind.straightWeight", static_cast<double>(s.wind.straightWeight)},
+        {"wind.heightScale", static_cast<double>(s.wind.heightScale)},
+        {"wind.maxHeightGap", static_cast<double>(s.wind.maxHeightGap)},
+        {"wind.timeScale", static_cast<double>(s.wind.timeScale)},
+        {"wind.maxTimeGap", static_cast<double>(s.wind.maxTimeGap)},
+        {"wind.holdHeight", static_cast<double>(s.wind.holdHeight)},
+        {"wind.slopeHeight", static_cast<double>(s.wind.slopeHeight)},
+        {"wind.evalSeconds", static_cast<double>(s.wind.evalSeconds)},
+        {"wind.evalHeight", static_cast<double>(s.wind.evalHeight)},
+        {"straightNeedsWind", static_cast<double>(s.straightNeedsWind)},
+        {"maxBankDegrees", static_cast<double>(s.maxBankDegrees)},
+        {"gapIntervals", static_cast<double>(s.gapIntervals)},
+        {"minGapSeconds", static_cast<double>(s.minGapSeconds)},
+        {"pathSpeedInterval", static_cast<double>(s.pathSpeedInterval)},
+    };
+}
+static_assert(sizeof(AnalysisSettings) == 840 && sizeof(WindSettings) == 216,
+              "a setting was added: list it in Settings() and set the sizes");
+
+} // namespace
+
+std::string DescribeAnalysis(const AnalysisSettings& settings) {
+    std::string text = "analysis " + std::to_string(kAnalysisVersion);
+    const std::vector<NamedSetting> given = Settings(settings);
+    const std::vector<NamedSetting> usual = Settings(AnalysisSettings{});
+    const char* separator = " with ";
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        // Bit for bit: a setting is the default or it is not.
+        if (std::memcmp(&given[i].value, &usual[i].value, sizeof(double)) == 0) continue;
+        char value[32];
+        std::snprintf(value, sizeof value, "%.17g", given[i].value);
+        text += separator;
+        text += given[i].name;
+        text += ' ';
+        text += value;
+        separator = ", ";
+    }
+    return text;
+}
+
+LogAnalysis ReadAndAnalyseLog(std::string_view bytes, const AnalysisOptions& options) {
+    thread_local Track track;
+    ReadLog(bytes, track);
+    return AnalyseLog(track, options);
 }
 
 } // namespace flightlog

@@ -149,6 +149,14 @@ struct AnalysisSettings {
     double pathSpeedInterval = 2.0;
 };
 
+// The analysis's generation: raised whenever it gives other air for the same log, so that
+// partials of an older one do not merge with a newer one's.
+inline constexpr int kAnalysisVersion = 5;
+
+// The analysis as partials and the information text record it: "analysis 5", and each setting
+// that is not the default ("analysis 5 with minFlightSeconds 30").
+std::string DescribeAnalysis(const AnalysisSettings& settings);
+
 // How the kind of aircraft of a log was told: the polar was given for every log, the aircraft
 // type the log names, its competition class, what was flown (the header said nothing, or
 // contradicted it), the recorder (made for paragliding or for gliding), or nothing told it and
@@ -186,9 +194,13 @@ struct LogAnalysis {
 std::vector<Flight> AnalyseTrack(const Track& track, const Polar& polar,
                                  const AnalysisSettings& settings);
 
-// Reads the log and analyses it. Never throws for bad input, never hangs: time and memory
-// are linear in the size of the log. Buffers are kept per thread between calls, so a thread
-// analysing log after log does not allocate for the track once they are grown.
-LogAnalysis AnalyseLog(std::string_view bytes, const AnalysisOptions& options);
+// Analyses a log's track as ReadLog gives it: its aircraft told from its header and flight,
+// then its flights. Never throws for bad input, never hangs: time and memory are linear in
+// the size of the track. Buffers are kept per thread between calls, so a thread analysing
+// log after log does not allocate once they are grown.
+LogAnalysis AnalyseLog(const Track& track, const AnalysisOptions& options);
+
+// ReadLog, then AnalyseLog, with the track's buffers kept per thread.
+LogAnalysis ReadAndAnalyseLog(std::string_view bytes, const AnalysisOptions& options);
 
 } // namespace flightlog

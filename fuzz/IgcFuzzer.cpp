@@ -4,7 +4,7 @@
 // the final approach but for the engine's runs, with no thermal in the launch; the same bytes
 // twice give the same flights.
 #include "flightlog/Analysis.h"
-#include "flightlog/Igc.h"
+#include "flightlog/LogReader.h"
 
 #include <cmath>
 #include <cstdint>
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     flightlog::Track log;
-    flightlog::ReadIgc(bytes, log);
+    flightlog::ReadLog(bytes, log);
     Check(log.records <= bLines, "more B records than lines starting with B");
     Check(log.points.size() <= static_cast<std::size_t>(log.records), "more fixes than records");
     Check(log.skipped.empty() || log.points.empty(), "fixes kept from a skipped log");
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "problem without line or reason");
 
     const flightlog::Polar polar = flightlog::DefaultPolar();
-    const flightlog::LogAnalysis a = flightlog::AnalyseLog(bytes, {polar, {}});
+    const flightlog::LogAnalysis a = flightlog::ReadAndAnalyseLog(bytes, {polar, {}});
     Check(a.fixes == log.records, "analysis read another number of records");
     Check(a.flights.empty() != a.skipped.empty(), "neither flights nor a reason, or both");
     for (const flightlog::Flight& flight : a.flights) {
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The buffers kept between calls must not carry anything over.
-    const flightlog::LogAnalysis again = flightlog::AnalyseLog(bytes, {polar, {}});
+    const flightlog::LogAnalysis again = flightlog::ReadAndAnalyseLog(bytes, {polar, {}});
     Check(again.flights.size() == a.flights.size(), "flights differ on the second run");
     for (std::size_t i = 0; i < a.flights.size(); ++i)
         Check(again.flights[i].fingerprint == a.flights[i].fingerprint &&

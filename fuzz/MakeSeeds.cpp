@@ -150,7 +150,8 @@ Bytes Serialised(const std::vector<mapbuild::FlightCells>& flights, const std::s
     mapbuild::Accumulator acc(true);
     for (const auto& f : flights)
         acc.add(f);
-    return mapbuild::SerialisePartial({"0 47 33 10 51 1852.6 1286.4\n", polar, {}, {}}, acc);
+    return mapbuild::SerialisePartial(
+        {"0 47 33 10 51 1852.6 1286.4\n", polar, {}, {}, "analysis 5"}, acc);
 }
 
 // Two rows of grid give the tiled maps their pattern.

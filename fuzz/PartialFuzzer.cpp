@@ -85,12 +85,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "cell mean beyond the clamp");
         }
 
-    // Read alone, it writes back to the very bytes it came from.
+    // Read alone, it writes back to the very bytes it came from; one of an older layout writes
+    // the layout of today, which reads back to the same.
     mapbuild::Accumulator alone(true);
     mapbuild::PartialInfo again;
     Check(mapbuild::ReadPartial("fuzz.vylp", bytes, again, alone, error), "second read refused");
-    Check(again.header == info.header && again.polar == info.polar, "texts differ");
-    Check(mapbuild::SerialisePartial(info, alone) == bytes, "does not write back to its bytes");
+    const auto same = [&](const mapbuild::PartialInfo& a) {
+        return a.header == info.header && a.polar == info.polar &&
+               a.timeFilter == info.timeFilter && a.triggerPoints == info.triggerPoints &&
+               a.analysis == info.analysis;
+    };
+    Check(same(again), "texts differ");
+    const std::vector<std::uint8_t> written = mapbuild::SerialisePartial(info, alone);
+    if (bytes[8] == mapbuild::kSettingsPartialVersion) {
+        Check(written == bytes, "does not write back to its bytes");
+    } else {
+        mapbuild::Accumulator rewritten(true);
+        mapbuild::PartialInfo back;
+        Check(mapbuild::ReadPartial("fuzz.vylp", written, back, rewritten, error) && same(back) &&
+                  rewritten.flights() == alone.flights() &&
+                  rewritten.gridBytes() == alone.gridBytes(),
+              "an older layout does not write back to the same");
+    }
     // Read again into the same accumulator, it adds nothing.
     const auto flights = acc.flights();
     Check(mapbuild::ReadPartial("fuzz.vylp", bytes, again, acc, error) && acc.flights() == flights,

@@ -648,7 +648,7 @@ std::vector<FoundFlight> LogBuild::analyse(std::size_t i, LogReport* report,
         if (report) report->skipped = "cannot be read: " + error.reason;
         return flights;
     }
-    analysis = flightlog::AnalyseLog(bytes.view(), {options_.polar, {}});
+    analysis = flightlog::ReadAndAnalyseLog(bytes.view(), {options_.polar, options_.analysis});
     if (report) {
         fixesRead_.fetch_add(analysis.fixes);
         report->fixes = analysis.fixes;

@@ -62,6 +62,9 @@ struct BuildOptions {
     // Given: the polar of every log. Otherwise each log's glider type picks its polar from the
     // table, and logs whose type names none take flightlog::DefaultPolar().
     std::optional<flightlog::Polar> polar;
+    // Every threshold of the analysis; vyl-build and the window use the defaults, and partials
+    // record any other (flightlog::DescribeAnalysis).
+    flightlog::AnalysisSettings analysis;
     // The season, dates and hours after sunrise whose air the map shows; samples and thermals
     // outside it are left out, and counted.
     flightlog::TimeFilter timeFilter;

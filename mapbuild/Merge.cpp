@@ -45,6 +45,9 @@ std::string Mismatch(const PartialInfo& info, const std::string& path, const Par
                (first.triggerPoints.empty() ? std::string("thermals where flown")
                                             : first.triggerPoints) +
                ": partials cannot be merged";
+    if (info.analysis != first.analysis)
+        return path + ": built with " + info.analysis + ", " + firstPath + " with " +
+               first.analysis + ": partials cannot be merged";
     if (info.polar != first.polar)
         return path + ": built with another polar setting (" + info.polar + ") than " + firstPath +
                " (" + first.polar + "): partials cannot be merged";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace mapbuild {
 
@@ -9,8 +10,8 @@ namespace {
 
 constexpr char kMagic[8] = {'V', 'Y', 'L', 'P', 'A', 'R', 'T', '\0'};
 constexpr char kEnd[8] = {'V', 'Y', 'L', 'P', 'E', 'N', 'D', '\0'};
-// A header text and a polar are short; anything longer is no partial of ours.
-constexpr std::uint32_t kMaxText = 4096;
+// A header text and the settings are short; anything longer is no partial of ours.
+constexpr std::uint32_t kMaxText = 16384;
 
 class Writer {
 public:
@@ -84,18 +85,87 @@ public:
 
 } // namespace
 
+namespace {
+
+constexpr char kPolarKey[] = "polar";
+constexpr char kAnalysisKey[] = "analysis";
+constexpr char kTimeFilterKey[] = "time filter";
+constexpr char kTriggerPointsKey[] = "trigger points";
+
+} // namespace
+
+std::string SettingsText(const PartialInfo& info) {
+    std::string text;
+    const auto line = [&](const char* key, const std::string& value) {
+        text += key;
+        text += ": ";
+        text += value;
+        text += '\n';
+    };
+    line(kPolarKey, info.polar);
+    line(kAnalysisKey, info.analysis);
+    if (!info.timeFilter.empty()) line(kTimeFilterKey, info.timeFilter);
+    if (!info.triggerPoints.empty()) line(kTriggerPointsKey, info.triggerPoints);
+    return text;
+}
+
+bool ParseSettingsText(const std::string& text, PartialInfo& info, std::string& why) {
+    const struct {
+        const char* key;
+        std::string PartialInfo::*field;
+        bool required;
+    } keys[] = {{kPolarKey, &PartialInfo::polar, true},
+                {kAnalysisKey, &PartialInfo::analysis, true},
+                {kTimeFilterKey, &PartialInfo::timeFilter, false},
+                {kTriggerPointsKey, &PartialInfo::triggerPoints, false}};
+    bool seen[std::size(keys)] = {};
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        const std::size_t colon = line.find(": ");
+        if (colon == std::string::npos) {
+            why = "a setting is not \"key: value\"";
+            return false;
+        }
+        const std::string key = line.substr(0, colon);
+        std::size_t k = 0;
+        while (k < std::size(keys) && key != keys[k].key)
+            ++k;
+        if (k == std::size(keys)) {
+            why =
+                "it records a setting this vyl-build does not know (\"" + key.substr(0, 40) + "\")";
+            return false;
+        }
+        if (seen[k]) {
+            why = "the setting \"" + key + "\" is recorded twice";
+            return false;
+        }
+        seen[k] = true;
+        info.*keys[k].field = line.substr(colon + 2);
+    }
+    for (std::size_t k = 0; k < std::size(keys); ++k)
+        if (keys[k].required && (!seen[k] || (info.*keys[k].field).empty())) {
+            why = std::string("the setting \"") + keys[k].key + "\" is missing";
+            return false;
+        }
+    // One way to write each set of settings, so that a partial read and written again is the
+    // same file.
+    if (SettingsText(info) != text) {
+        why = "its settings are not in the order and form vyl-build writes them";
+        return false;
+    }
+    return true;
+}
+
 std::vector<std::uint8_t> SerialisePartial(const PartialInfo& info, const Accumulator& acc) {
     Writer w;
     w.raw(kMagic, sizeof kMagic);
-    // Without a filter or trigger points the file stays as every earlier build wrote it.
-    const std::uint32_t version = !info.triggerPoints.empty() ? kTriggerPartialVersion
-                                  : !info.timeFilter.empty()  ? kFilteredPartialVersion
-                                                              : kPartialVersion;
-    w.u32(version);
+    w.u32(kSettingsPartialVersion);
     w.text(info.header);
-    w.text(info.polar);
-    if (version >= kFilteredPartialVersion) w.text(info.timeFilter);
-    if (version == kTriggerPartialVersion) w.text(info.triggerPoints);
+    w.text(SettingsText(info));
     w.u64(acc.flights().size());
     static const std::vector<CellContribution> kNone;
     for (const auto& [fp, meta] : acc.flights()) {
@@ -166,18 +236,30 @@ bool ParseOne(const std::string& path, const std::vector<std::uint8_t>& bytes, s
         error = path + ": partial map cut short before its version";
         return false;
     }
-    if (version < kPartialVersion || version > kTriggerPartialVersion) {
+    if (version < kPartialVersion || version > kSettingsPartialVersion) {
         error = path + ": partial map of version " + std::to_string(version) +
                 ", this vyl-build reads versions " + std::to_string(kPartialVersion) + " to " +
-                std::to_string(kTriggerPartialVersion);
+                std::to_string(kSettingsPartialVersion);
         return false;
     }
     PartialContents read;
     std::uint64_t count = 0;
-    if (!r.text(read.info.header) || !r.text(read.info.polar) ||
-        (version >= kFilteredPartialVersion && !r.text(read.info.timeFilter)) ||
-        (version == kTriggerPartialVersion && !r.text(read.info.triggerPoints)) || !r.u64(count)) {
+    std::string settings;
+    const bool texts =
+        version == kSettingsPartialVersion
+            ? r.text(read.info.header) && r.text(settings)
+            : r.text(read.info.header) && r.text(read.info.polar) &&
+                  (version < kFilteredPartialVersion || r.text(read.info.timeFilter)) &&
+                  (version != kTriggerPartialVersion || r.text(read.info.triggerPoints));
+    if (!texts || !r.u64(count)) {
         error = path + ": partial map cut short in its header";
+        return false;
+    }
+    // The layouts before the settings came from analyses before the aircraft were told apart.
+    if (version < kSettingsPartialVersion) read.info.analysis = kOlderAnalysis;
+    if (std::string why;
+        version == kSettingsPartialVersion && !ParseSettingsText(settings, read.info, why)) {
+        error = path + ": partial map damaged or of a newer vyl-build: " + why;
         return false;
     }
     if (version == kFilteredPartialVersion && read.info.timeFilter.empty()) {
@@ -189,7 +271,8 @@ bool ParseOne(const std::string& path, const std::vector<std::uint8_t>& bytes, s
         return false;
     }
     if (!IsCleanText(read.info.header, true) || !IsCleanText(read.info.polar, false) ||
-        !IsCleanText(read.info.timeFilter, false) || !IsCleanText(read.info.triggerPoints, false)) {
+        !IsCleanText(read.info.timeFilter, false) || !IsCleanText(read.info.triggerPoints, false) ||
+        !IsCleanText(read.info.analysis, false)) {
         error = path + ": partial map damaged: control characters in its header or polar";
         return false;
     }

@@ -12,7 +12,11 @@
 // build with a time filter: u32 n + n bytes of the filter as the information text says it,
 // after the polar setting. Version 4, written only for a build with trigger points: u32 n + n
 // bytes of the time filter (n may be 0), then u32 n + n bytes of the trigger-point setting
-// (TriggerPointSetting), after the polar setting. Standard C++ only.
+// (TriggerPointSetting), after the polar setting. Version 5, written by every build now: in
+// place of the texts after the header, u32 n + n bytes of the build's settings, one
+// "key: value" line each: "polar", "analysis" (flightlog::DescribeAnalysis), and "time filter"
+// and "trigger points" where set. Partials of versions 2 to 4 come from an older analysis.
+// Standard C++ only.
 
 #include "mapbuild/Accumulator.h"
 
@@ -26,6 +30,9 @@ namespace mapbuild {
 inline constexpr std::uint32_t kPartialVersion = 2;
 inline constexpr std::uint32_t kFilteredPartialVersion = 3;
 inline constexpr std::uint32_t kTriggerPartialVersion = 4;
+inline constexpr std::uint32_t kSettingsPartialVersion = 5;
+// The analysis of partials of versions 2 to 4, which did not record it.
+inline constexpr char kOlderAnalysis[] = "analysis 4 or older";
 
 // No glider flight lasts a week; a partial that says one did is damaged.
 inline constexpr std::int64_t kMaxFlightSeconds = 7 * 24 * 3600;
@@ -37,7 +44,15 @@ struct PartialInfo {
     std::string polar;         // the polar setting (PolarSetting)
     std::string timeFilter;    // TimeFilter::describe(); empty for all the air
     std::string triggerPoints; // TriggerPointSetting; empty for thermals where flown
+    // flightlog::DescribeAnalysis; kOlderAnalysis for the layouts before it was recorded.
+    std::string analysis;
 };
+
+// The settings as version 5 records them, and back. False with the reason for a line that is
+// not "key: value", a key met twice, or one this program does not know (a newer builder's
+// setting, which it could not honour).
+std::string SettingsText(const PartialInfo& info);
+bool ParseSettingsText(const std::string& text, PartialInfo& info, std::string& why);
 
 struct PartialContents {
     PartialInfo info;

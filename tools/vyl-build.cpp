@@ -447,6 +447,7 @@ int Build(const Options& o, const std::optional<cup::CupFile>& cup) {
     }
 
     const std::string polar = mapbuild::PolarSetting(b.polar);
+    const std::string analysis = flightlog::DescribeAnalysis(b.analysis);
     const std::string selection = mapbuild::MapSelection(r.timeFilter, r.triggerPoints);
     if (b.tiles) {
         std::vector<mapbuild::TileId> ids;
@@ -457,8 +458,8 @@ int Build(const Options& o, const std::optional<cup::CupFile>& cup) {
             ids.push_back(tile.id);
             placements.push_back(&tile.placement);
             accs.push_back(&tile.acc);
-            infos.push_back(
-                {mapbuild::HeaderText(tile.placement, 0), polar, r.timeFilter, r.triggerPoints});
+            infos.push_back({mapbuild::HeaderText(tile.placement, 0), polar, r.timeFilter,
+                             r.triggerPoints, analysis});
         }
         if (o.tiled) return WriteTilePartials(o.partial, infos, accs);
         return WriteTileMaps(o.tiles, ids, placements, accs, polar, selection, cup, o.airports);
@@ -474,7 +475,8 @@ int Build(const Options& o, const std::optional<cup::CupFile>& cup) {
     if (!o.partial.empty())
         return WritePartial(
             o.partial,
-            {mapbuild::HeaderText(*r.placement, 0), polar, r.timeFilter, r.triggerPoints}, r.acc);
+            {mapbuild::HeaderText(*r.placement, 0), polar, r.timeFilter, r.triggerPoints, analysis},
+            r.acc);
     if (counted == 0) Fail("no usable flight on the map: no map written");
     return WriteMap(o.output, *r.placement, r.acc, polar, selection, cup, o.airports);
 }

@@ -1,7 +1,7 @@
 // Flights, thermals, wind and the vertical speed of the air: on synthetic flights whose
 // circles, climb and wind are known, and on real logs.
 #include "flightlog/Analysis.h"
-#include "flightlog/Igc.h"
+#include "flightlog/LogReader.h"
 #include "tests/flightlog/IgcText.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +116,7 @@ TEST(Analysis, SyntheticThermalHasItsCentreClimbAndTimes) {
     const long landing = f.time();
     f.stay(600);
 
-    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
+    const LogAnalysis a = ReadAndAnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     const Flight& flight = a.flights[0];
     EXPECT_NEAR(static_cast<double>(flight.takeoff), static_cast<double>(Utc(takeoff)), 6.0);
@@ -184,7 +184,7 @@ TEST(Analysis, TheLaunchIsLeftOutOfTheAir) {
         f.straight(300, 30.0, -1.0);
         f.stay(300);
 
-        const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
+        const LogAnalysis a = ReadAndAnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
         ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
         const Flight& flight = a.flights[0];
         // Lift-off ends the take-off run.
@@ -239,7 +239,7 @@ TEST(Analysis, STurnsAndSingleCirclesAreNoThermal) {
     f.turn(40, 25.0, -20.0, 1.0); // two circles, 40 s
     f.straight(120, 30.0, -0.8);
     f.stay(120);
-    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
+    const LogAnalysis a = ReadAndAnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     for (const Thermal& t : a.flights[0].thermals)
         ADD_FAILURE() << "thermal from " << t.start - k20190715 << " s of the day, "
@@ -258,7 +258,7 @@ TEST(Analysis, AStraightWobbleOrAReversalDoesNotEndAThermal) {
     const long end = f.time();
     f.straight(120, 30.0, -0.8);
     f.stay(120);
-    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
+    const LogAnalysis a = ReadAndAnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     ASSERT_EQ(a.flights[0].thermals.size(), 1u);
     EXPECT_NEAR(static_cast<double>(a.flights[0].thermals[0].start),
@@ -276,7 +276,7 @@ TEST(Analysis, AGapInTheRecordEndsOneFlightAndStartsAnother) {
     const long again = f.time();
     f.straight(400, 30.0, -0.5);
     f.stay(60);
-    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
+    const LogAnalysis a = ReadAndAnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
     ASSERT_EQ(a.flights.size(), 2u) << a.skipped;
     EXPECT_LE(a.flights[0].landing, Utc(silent));
     EXPECT_GE(a.flights[1].takeoff, Utc(again));
@@ -307,7 +307,7 @@ TEST(Analysis, WindComesFromTheDriftOfTheCirclesAndCorrectsTheAirspeed) {
     f.setWind(0.0, 0.0);
     f.stay(120);
 
-    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
+    const LogAnalysis a = ReadAndAnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     const Flight& flight = a.flights[0];
     ASSERT_EQ(flight.thermals.size(), 1u);
@@ -333,16 +333,16 @@ TEST(Analysis, ADayOnTheGroundIsNoFlight) {
         const int jitter = static_cast<int>((noise >> 16) % 3) - 1;
         text += test::BRecord(s, 46.0 + jitter / 60000.0, 12.0, 400 + jitter, 450) + "\r\n";
     }
-    const LogAnalysis a = AnalyseLog(text, {DefaultPolar(), {}});
+    const LogAnalysis a = ReadAndAnalyseLog(text, {DefaultPolar(), {}});
     EXPECT_TRUE(a.flights.empty());
     EXPECT_NE(a.skipped.find("never move"), std::string::npos) << a.skipped;
     EXPECT_EQ(a.fixes, 6 * 3600);
 }
 
 TEST(Analysis, ReaderProblemsAndSkipsComeThrough) {
-    LogAnalysis a = AnalyseLog("", {DefaultPolar(), {}});
+    LogAnalysis a = ReadAndAnalyseLog("", {DefaultPolar(), {}});
     EXPECT_NE(a.skipped.find("empty"), std::string::npos);
-    a = AnalyseLog(ReadFile("no_time_increment.igc"), {DefaultPolar(), {}});
+    a = ReadAndAnalyseLog(ReadFile("no_time_increment.igc"), {DefaultPolar(), {}});
     EXPECT_EQ(a.fixes, 200);
     ASSERT_EQ(a.problems.size(), 1u);
     EXPECT_EQ(a.problems[0].line, 153);
@@ -353,7 +353,7 @@ TEST(Analysis, TheLogWithALandingInTheMiddleGivesTwoFlights) {
     auto at = [](int h, int m, int s) { return kDay + h * 3600 + m * 60 + s; };
     const std::string bytes = ReadFile("flight_with_middle_landing.igc");
     // Its header names no aircraft ("Anonymous"): the circles, flown at paraglider speed, tell.
-    const LogAnalysis a = AnalyseLog(bytes, {});
+    const LogAnalysis a = ReadAndAnalyseLog(bytes, {});
     EXPECT_EQ(a.kind, AircraftKind::Paraglider);
     EXPECT_EQ(a.kindBasis, KindBasis::Flight);
     ASSERT_EQ(a.flights.size(), 2u) << a.skipped;
@@ -393,14 +393,14 @@ TEST(Analysis, TheLogWithALandingInTheMiddleGivesTwoFlights) {
 
 TEST(Analysis, TheSameFixesGiveTheSameFingerprint) {
     const std::string bytes = ReadFile("flight_with_middle_landing.igc");
-    const LogAnalysis a = AnalyseLog(bytes, {DefaultPolar(), {}});
+    const LogAnalysis a = ReadAndAnalyseLog(bytes, {DefaultPolar(), {}});
     ASSERT_EQ(a.flights.size(), 2u);
 
     // Other header lines and other line ends: the same fixes, the same flights.
     std::string other = "AZZZOTHER\nHFPLTPILOT: someone else\n";
     for (char c : bytes.substr(bytes.find("HFDTE")))
         if (c != '\r') other += c;
-    const LogAnalysis b = AnalyseLog(other, {DefaultPolar(), {}});
+    const LogAnalysis b = ReadAndAnalyseLog(other, {DefaultPolar(), {}});
     ASSERT_EQ(b.flights.size(), 2u);
     EXPECT_EQ(a.flights[0].fingerprint, b.flights[0].fingerprint);
     EXPECT_EQ(a.flights[1].fingerprint, b.flights[1].fingerprint);
@@ -410,7 +410,7 @@ TEST(Analysis, TheSameFixesGiveTheSameFingerprint) {
     const std::size_t fix = changed.find("B1500");
     ASSERT_NE(fix, std::string::npos);
     changed[fix + 29] = changed[fix + 29] == '9' ? '8' : static_cast<char>(changed[fix + 29] + 1);
-    const LogAnalysis c = AnalyseLog(changed, {DefaultPolar(), {}});
+    const LogAnalysis c = ReadAndAnalyseLog(changed, {DefaultPolar(), {}});
     ASSERT_EQ(c.flights.size(), 2u);
     EXPECT_EQ(a.flights[0].fingerprint, c.flights[0].fingerprint);
     EXPECT_NE(a.flights[1].fingerprint, c.flights[1].fingerprint);
@@ -434,7 +434,7 @@ TEST(Analysis, NapretThermalsAreTheCirclesSeenOnItsPlot) {
     };
     const UtcSeconds day = 1459641600; // 2016-04-03
     // A paraglider whose header names a "test_glider": read as what its circles show.
-    const LogAnalysis a = AnalyseLog(ReadFile("napret.igc"), {});
+    const LogAnalysis a = ReadAndAnalyseLog(ReadFile("napret.igc"), {});
     EXPECT_EQ(a.kind, AircraftKind::Paraglider);
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     const Flight& flight = a.flights[0];
@@ -545,7 +545,7 @@ TEST(Analysis, TheAirIsTheAirNotTheGlider) {
         f.setWind(0.0, 0.0);
         f.straight(400, 30.0, -1.0); // down to land
         f.stay(120);
-        const LogAnalysis a = AnalyseLog(f.text(), {polar, AnyWind()});
+        const LogAnalysis a = ReadAndAnalyseLog(f.text(), {polar, AnyWind()});
         ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
         const Flight& flight = a.flights[0];
         EXPECT_NEAR(MeanAir(flight, Utc(from), Utc(to)), air, c.tolerance);
@@ -587,7 +587,7 @@ TEST(Analysis, OnlyFreeFlightGivesAir) {
         for (int v = 24; v > 0; v -= 2)
             f.roll(1, v);
         f.stay(180);
-        const LogAnalysis a = AnalyseLog(f.text(), {polar, AnyWind()});
+        const LogAnalysis a = ReadAndAnalyseLog(f.text(), {polar, AnyWind()});
         ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
         const Flight& flight = a.flights[0];
         EXPECT_NEAR(static_cast<double>(flight.landing), static_cast<double>(Utc(touchdown)), 3.0);
@@ -601,7 +601,7 @@ TEST(Analysis, OnlyFreeFlightGivesAir) {
         // The same track with the approach rule set aside reads the airbrakes as sink: the
         // seam lets a second rule run beside the first.
         Track track;
-        ReadIgc(f.text(), track);
+        ReadLog(f.text(), track);
         AnalysisSettings keepApproach = AnyWind();
         keepApproach.maxApproachSeconds = 0.0;
         const auto other = AnalyseTrack(track, polar, keepApproach);
@@ -626,7 +626,7 @@ TEST(Analysis, OnlyFreeFlightGivesAir) {
         f.turn(300, 22.0, 24.0, 2.0 - CirclingSink(22.0, 24.0));
         f.straight(400, 30.0, -sink(30.0));
         f.stay(120);
-        const LogAnalysis a = AnalyseLog(f.text(), {polar, AnyWind()});
+        const LogAnalysis a = ReadAndAnalyseLog(f.text(), {polar, AnyWind()});
         ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
         const Flight& flight = a.flights[0];
         EXPECT_NEAR(static_cast<double>(flight.takeoff), static_cast<double>(Utc(liftoff)), 3.0);
@@ -652,7 +652,7 @@ TEST(Analysis, OnlyFreeFlightGivesAir) {
         f.straight(400, 30.0, -1.5 - sink(30.0));
         f.straight(300, 30.0, -sink(30.0));
         f.stay(120);
-        const LogAnalysis a = AnalyseLog(f.text(), {polar, AnyWind()});
+        const LogAnalysis a = ReadAndAnalyseLog(f.text(), {polar, AnyWind()});
         ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
         const Flight& flight = a.flights[0];
         // The run, the half minute before it while the engine is raised, and the half minute
@@ -702,7 +702,7 @@ TEST(Analysis, SatelliteAltitudeAloneReadsTheAirNotItsNoise) {
         }
         text += line + "\n";
     }
-    const LogAnalysis a = AnalyseLog(text, {polar, AnyWind()});
+    const LogAnalysis a = ReadAndAnalyseLog(text, {polar, AnyWind()});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     const double air = polar.sinkAt(108.0) * 1.0 - 1.0; // the polar at sea level, about
     double worst = 0.0;
@@ -727,7 +727,7 @@ TEST(Analysis, AParamotorNamedByNothingIsPoweredThroughout) {
     }
     f.straight(200, 11.0, -2.0);
     f.stay(120);
-    const LogAnalysis a = AnalyseLog(f.text(), {polar, AnyWind()});
+    const LogAnalysis a = ReadAndAnalyseLog(f.text(), {polar, AnyWind()});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     EXPECT_TRUE(a.flights[0].powered);
     EXPECT_TRUE(a.flights[0].air.empty());
@@ -746,7 +746,7 @@ TEST(Analysis, ASelfLaunchIsCountedApart) {
     f.setEngineNoise(60);
     f.straight(600, 30.0, -1.0);
     f.stay(120);
-    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
+    const LogAnalysis a = ReadAndAnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     EXPECT_NEAR(a.flights[0].selfLaunchSeconds, 300.0, 25.0);
 }
@@ -770,11 +770,11 @@ TEST(Analysis, ACarDriveAfterTheLandingIsNoFlight) {
         f.stay(40);
     }
     f.stay(300);
-    const LogAnalysis a = AnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
+    const LogAnalysis a = ReadAndAnalyseLog(f.text(), {DefaultPolar(), AnyWind()});
     EXPECT_EQ(a.flights.size(), 1u);
     AnalysisSettings noDrives = AnyWind();
     noDrives.driveSpeed = 1e9;
-    EXPECT_GT(AnalyseLog(f.text(), {DefaultPolar(), noDrives}).flights.size(), 1u);
+    EXPECT_GT(ReadAndAnalyseLog(f.text(), {DefaultPolar(), noDrives}).flights.size(), 1u);
 
     Flyer hill(46.0, 12.0, 36000, 1500.0);
     hill.stay(120);
@@ -782,7 +782,7 @@ TEST(Analysis, ACarDriveAfterTheLandingIsNoFlight) {
     hill.straight(600, 13.0, -1.3);
     hill.stay(120);
     const LogAnalysis down =
-        AnalyseLog(hill.text(), {PolarOf(*PolarEntryByName("Paraglider")), AnyWind()});
+        ReadAndAnalyseLog(hill.text(), {PolarOf(*PolarEntryByName("Paraglider")), AnyWind()});
     EXPECT_EQ(down.flights.size(), 1u);
 }
 
@@ -815,7 +815,7 @@ TEST(Analysis, StraightFlightReadsItsAirOnlyWhereTheWindIsKnown) {
         const long to = f.time();
         f.straight(60, airspeed, -sink);
         f.stay(120);
-        const LogAnalysis a = AnalyseLog(f.text(), {polar, {}});
+        const LogAnalysis a = ReadAndAnalyseLog(f.text(), {polar, {}});
         ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
         const Flight& flight = a.flights[0];
         if (sTurns) {
@@ -860,7 +860,7 @@ TEST(Analysis, AParagliderHoveringIntoTheWindIsFlying) {
     f.setWind(0.0, 0.0);
     f.straight(300, airspeed, -sink);
     f.stay(120);
-    const LogAnalysis a = AnalyseLog(f.text(), {*polar, {}});
+    const LogAnalysis a = ReadAndAnalyseLog(f.text(), {*polar, {}});
     ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
     const Flight& flight = a.flights[0];
     // Off the ground within seconds of the launch run (found a little late: the glider sinks
@@ -889,7 +889,7 @@ TEST(Analysis, ASparseLogStillFindsItsThermals) {
         const long straight = f.time();
         f.straight(600, 30.0, -0.5 - polar.sinkAt(108.0));
         f.stay(240);
-        const LogAnalysis a = AnalyseLog(f.text(), {polar, AnyWind()});
+        const LogAnalysis a = ReadAndAnalyseLog(f.text(), {polar, AnyWind()});
         ASSERT_EQ(a.flights.size(), 1u) << a.skipped;
         const Flight& flight = a.flights[0];
         ASSERT_EQ(flight.thermals.size(), 1u);
@@ -901,4 +901,17 @@ TEST(Analysis, ASparseLogStillFindsItsThermals) {
 }
 
 } // namespace
+// Partials record the analysis by this text: the defaults give the generation alone, any
+// other setting is named, so that maps of other settings never merge.
+TEST(Analysis, TheSettingsAreDescribedByWhatDiffersFromTheDefaults) {
+    AnalysisSettings s;
+    EXPECT_EQ(DescribeAnalysis(s), "analysis " + std::to_string(kAnalysisVersion));
+    s.minFlightSeconds = 30.0;
+    s.wind.windowStep = 20.0;
+    s.straightNeedsWind = false;
+    EXPECT_EQ(DescribeAnalysis(s), "analysis " + std::to_string(kAnalysisVersion) +
+                                       " with minFlightSeconds 30, wind.windowStep 20, "
+                                       "straightNeedsWind 0");
+}
+
 } // namespace flightlog

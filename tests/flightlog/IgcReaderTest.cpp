@@ -1,6 +1,6 @@
 // The IGC reader on a table of record forms, on every kind of malformed B record, on times
 // out of line and logs over two days, and on the real logs' peculiarities.
-#include "flightlog/Igc.h"
+#include "flightlog/LogReader.h"
 #include "tests/flightlog/IgcText.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ std::string Join(const std::vector<std::string>& lines, const char* eol = "\r\n"
 
 Track Read(const std::string& text) {
     Track track;
-    ReadIgc(text, track);
+    ReadLog(text, track);
     return track;
 }
 
@@ -315,6 +315,28 @@ TEST(IgcReader, TimesOutOfLineAndLogsOverTwoDays) {
         for (const auto& [line, words] : problems)
             EXPECT_TRUE(HasProblem(track, line, words)) << line << " " << words << "\n"
                                                         << Problems(track);
+    }
+}
+
+// The date comes after the first fixes, which were logged on it too: the fixes after it that
+// go back in time must be put in order with them (the fuzzer found them left out of order).
+TEST(IgcReader, ADateAfterTheFirstFixesHoldsForThem) {
+    const long h10 = 10 * 3600;
+    for (const char* badDateFirst : {"", "HFDTE320719"}) {
+        SCOPED_TRACE(badDateFirst);
+        std::vector<std::string> lines = {"AXXX"};
+        if (*badDateFirst) lines.push_back(badDateFirst);
+        const int first = static_cast<int>(lines.size()) + 1;
+        for (int s = 11; s <= 15; ++s)
+            lines.push_back(test::BRecord(h10 + s, 46.0, 12.0, 1000, 1050));
+        lines.push_back("HFDTE150719");
+        for (int s = 0; s < 20; ++s)
+            lines.push_back(test::BRecord(h10 + s, 46.0, 12.0, 1000, 1050));
+        const Track track = Read(Join(lines));
+        ASSERT_EQ(track.points.size(), 20u) << Problems(track);
+        for (std::size_t i = 0; i < track.points.size(); ++i)
+            EXPECT_EQ(track.points[i].time, k20190715 + h10 + static_cast<long>(i));
+        EXPECT_TRUE(HasProblem(track, first, "ahead")) << Problems(track);
     }
 }
 

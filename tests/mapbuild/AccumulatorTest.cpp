@@ -1,10 +1,13 @@
 #include "mapbuild/Accumulator.h"
+#include "mapbuild/Merge.h"
 #include "mapbuild/Partial.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -92,7 +95,7 @@ TEST(Accumulator, AnySplitWithRepeatsGivesTheSameGridThroughPartials) {
         whole.add(f);
     const auto expected = whole.gridBytes();
     ASSERT_GT(whole.observedCells(), 1000);
-    const mapbuild::PartialInfo info{"1 2 3 4 5 1852.0 1022.0\n", "polar", {}, {}};
+    const mapbuild::PartialInfo info{"1 2 3 4 5 1852.0 1022.0\n", "polar", {}, {}, "analysis 5"};
 
     for (int trial = 0; trial < 4; ++trial) {
         // Each flight into one or (now and then) two of 1 to 4 partials, in shuffled order.
@@ -121,6 +124,7 @@ TEST(Accumulator, AnySplitWithRepeatsGivesTheSameGridThroughPartials) {
                 << error;
             EXPECT_EQ(back.header, info.header);
             EXPECT_EQ(back.polar, info.polar);
+            EXPECT_EQ(back.analysis, info.analysis);
             read.push_back(std::move(a));
         }
         std::shuffle(read.begin(), read.end(), rng);
@@ -258,10 +262,17 @@ struct RawFlight {
 };
 
 struct RawPartial {
-    std::uint32_t version = mapbuild::kPartialVersion;
+    std::uint32_t version = mapbuild::kSettingsPartialVersion;
     std::string header = "0 46 12 12 48 1852.0 1288.6\n";
     std::string polar = "80 km/h 0.63 m/s, 120 km/h 1.00 m/s, 160 km/h 1.80 m/s";
+    std::string analysis = "analysis 5";
     std::vector<RawFlight> flights = {RawFlight{}};
+
+    // What follows the header: the polar alone in the oldest layout, every setting a line now.
+    std::string settings() const {
+        if (version == mapbuild::kPartialVersion) return polar;
+        return "polar: " + polar + "\nanalysis: " + analysis + "\n";
+    }
 
     std::vector<std::uint8_t> bytes() const {
         std::vector<std::uint8_t> out;
@@ -276,7 +287,7 @@ struct RawPartial {
         out.insert(out.end(), {'V', 'Y', 'L', 'P', 'A', 'R', 'T', '\0'});
         put(version, 4);
         text(header);
-        text(polar);
+        text(settings());
         put(flights.size(), 8);
         for (const RawFlight& f : flights) {
             put(f.fingerprint, 8);
@@ -324,7 +335,8 @@ TEST(Partial, TheTestsWriterWritesWhatTheSerialiserDoes) {
     f.thermals = raw.flights[0].thermals;
     f.cells = raw.flights[0].cells;
     acc.add(f);
-    EXPECT_TRUE(mapbuild::SerialisePartial({raw.header, raw.polar, {}, {}}, acc) == raw.bytes());
+    EXPECT_TRUE(mapbuild::SerialisePartial({raw.header, raw.polar, {}, {}, raw.analysis}, acc) ==
+                raw.bytes());
 }
 
 TEST(Partial, WhatTheBuilderNeverWritesIsRefusedWithTheFileAndTheFault) {
@@ -443,7 +455,7 @@ TEST(Partial, DamagedOrForeignFilesAreRefusedWithTheirName) {
     auto count = good;
     // The flight count, after the mark, the version and the two texts.
     const RawPartial raw;
-    count[8 + 4 + 4 + raw.header.size() + 4 + raw.polar.size() + 7] = 0x10;
+    count[8 + 4 + 4 + raw.header.size() + 4 + raw.settings().size() + 7] = 0x10;
     const struct {
         const char* what;
         std::vector<std::uint8_t> bytes;
@@ -490,6 +502,77 @@ TEST(Partial, SumsThatWouldOverflowAreRefused) {
     again.flights[0].fingerprint = 50;
     EXPECT_TRUE(mapbuild::ReadPartial("x.vylp", again.bytes(), info, nearlyFull, error)) << error;
     EXPECT_EQ(nearlyFull.cell(5).ms, before.ms);
+}
+
+TEST(Partial, SettingsAreOneTextOfKeysAndUnknownOnesAreRefused) {
+    mapbuild::PartialInfo info;
+    info.polar = "by aircraft type or flight (default 80 km/h 0.63 m/s)";
+    info.analysis = "analysis 5 with minFlightSeconds 30";
+    info.timeFilter = "June, 2 to 6 h after sunrise";
+    mapbuild::PartialInfo back;
+    std::string why;
+    ASSERT_TRUE(mapbuild::ParseSettingsText(mapbuild::SettingsText(info), back, why)) << why;
+    EXPECT_EQ(back.polar, info.polar);
+    EXPECT_EQ(back.analysis, info.analysis);
+    EXPECT_EQ(back.timeFilter, info.timeFilter);
+    EXPECT_TRUE(back.triggerPoints.empty());
+
+    const struct {
+        const char* text;
+        const char* why;
+    } refused[] = {
+        {"polar: p\nanalysis: a\nwind model: 2\n", "does not know (\"wind model\")"},
+        {"polar: p\nanalysis: a\npolar: q\n", "\"polar\" is recorded twice"},
+        {"polar: p\n", "\"analysis\" is missing"},
+        {"polar: p\nanalysis: \n", "\"analysis\" is missing"},
+        {"polar p\nanalysis: a\n", "not \"key: value\""},
+    };
+    for (const auto& c : refused) {
+        mapbuild::PartialInfo out;
+        EXPECT_FALSE(mapbuild::ParseSettingsText(c.text, out, why)) << c.text;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.text << ": " << why;
+    }
+}
+
+// Partials of another analysis, an older one (written before the analysis was recorded) or
+// one with other settings, hold other air for the same logs: they do not merge.
+TEST(Partial, PartialsOfAnotherAnalysisDoNotMerge) {
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "analysis-merge";
+    std::filesystem::create_directories(dir);
+    const auto write = [&](const char* name, const RawPartial& raw) {
+        const std::string path = (dir / name).string();
+        const auto bytes = raw.bytes();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    RawPartial now, old, own;
+    old.version = mapbuild::kPartialVersion;
+    own.analysis = "analysis 5 with minFlightSeconds 30";
+    own.flights[0].fingerprint = 2;
+    const std::string a = write("now.vylp", now), b = write("old.vylp", old),
+                      c = write("own.vylp", own), d = write("again.vylp", now);
+    const struct {
+        std::vector<std::string> paths;
+        const char* words; // nullptr: merged
+    } cases[] = {
+        {{a, d}, nullptr},
+        {{a, b}, "old.vylp: built with analysis 4 or older, "},
+        {{a, c}, "own.vylp: built with analysis 5 with minFlightSeconds 30, "},
+    };
+    for (const auto& k : cases) {
+        mapbuild::MergedPartials merged(false);
+        std::string error;
+        const bool ok = mapbuild::MergePartialFiles(k.paths, merged, error);
+        if (!k.words) {
+            EXPECT_TRUE(ok) << error;
+            EXPECT_EQ(merged.info.analysis, "analysis 5");
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_NE(error.find(k.words), std::string::npos) << error;
+    }
 }
 
 } // namespace

@@ -135,8 +135,8 @@ TEST(Build, WholeEqualsTheMergeOfPartialsOfAnySplit) {
             mapbuild::Accumulator read(true);
             std::string error;
             ASSERT_TRUE(mapbuild::ReadPartial(
-                "p", mapbuild::SerialisePartial({header, "polar", {}, {}}, r.acc), info, read,
-                error))
+                "p", mapbuild::SerialisePartial({header, "polar", {}, {}, "analysis 5"}, r.acc),
+                info, read, error))
                 << error;
             merged.merge(read);
         }
