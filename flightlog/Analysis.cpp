@@ -33,6 +33,13 @@ struct Kinematics {
     std::vector<double> t, x, y, alt, path;
 };
 
+// Metres between two points over the ground. (Far from overflow: sqrt is several times
+// faster than hypot, and this runs for every point.)
+double Distance(const Kinematics& k, std::size_t a, std::size_t b) {
+    const double dx = k.x[b] - k.x[a], dy = k.y[b] - k.y[a];
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 struct Span {
     std::size_t first = 0, end = 0;
 };
@@ -634,7 +641,7 @@ void FindCircling(const Kinematics& k, const std::vector<double>& h, FlightSpan 
         // Between sparse points a circle's heading aliases, but still turns, or the track
         // crawls.
         return std::abs(h[b] - h[a]) >= threshold * (t[b] - t[a]) ||
-               (sparse && std::hypot(k.x[b] - k.x[a], k.y[b] - k.y[a]) < crawl * (t[b] - t[a]));
+               (sparse && Distance(k, a, b) < crawl * (t[b] - t[a]));
     };
     bool open = false;
     std::size_t first = 0, last = 0;
@@ -707,8 +714,7 @@ std::size_t TowEnd(const Kinematics& k, FlightSpan f, const AnalysisSettings& s)
         const double dt = t[b] - t[a];
         const double climb = dt > 0.0 ? (k.alt[b] - k.alt[a]) / dt : 0.0;
         const double path = k.path[i] - k.path[f.first];
-        const bool straight =
-            std::hypot(k.x[i] - k.x[f.first], k.y[i] - k.y[f.first]) >= s.towStraightness * path;
+        const bool straight = Distance(k, f.first, i) >= s.towStraightness * path;
         if (!climbed) {
             if (climb >= s.launchClimb) {
                 climbed = true;
@@ -998,8 +1004,16 @@ void AirAlongTrack(const Kinematics& k, const std::vector<double>& h, FlightSpan
         const double tanBank = std::min(vMean * rate / kG, maxTan);
         return energy / dt + SinkAt(polar, vMean, tanBank, rootSigma);
     };
+    // Straight flight; the points of circling phases take their circle's air below.
     Window w(t, f.first, f.end);
+    std::size_t phase = 0;
     for (std::size_t i = f.first; i < f.end; ++i) {
+        while (phase < c.phases.size() && c.phases[phase].last < i)
+            ++phase;
+        if (phase < c.phases.size() && c.phases[phase].first <= i) {
+            i = c.phases[phase].last;
+            continue;
+        }
         std::size_t a, b;
         w.at(i, s.straightHalfWindow, a, b);
         sc.air[i] = air(i, a, b, true);
@@ -1084,7 +1098,7 @@ void PoweredWithoutSensor(const Track& track, const Kinematics& k, FlightSpan f,
         const double path = k.path[b] - k.path[a];
         if (path < s.movingSpeed * dt) continue;
         moving += 1.0;
-        const double net = std::hypot(k.x[b] - k.x[a], k.y[b] - k.y[a]);
+        const double net = Distance(k, a, b);
         if (net < s.poweredStraightness * path) continue;
         const std::size_t ja = a - f.first, jb = b - f.first;
         if (motor) {

@@ -11,8 +11,11 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// The angle (rad) plus whole turns that lies within half a turn of `near`.
+// The angle (rad) plus whole turns that lies within half a turn of `near`. The track's
+// direction unwrapped over a long thermal lies hundreds of turns from any atan2: the turns
+// are added at once, and the loops only settle the boundary.
 double Unwrapped(double angle, double near) {
+    angle += 2.0 * kPi * std::nearbyint((near - angle) / (2.0 * kPi));
     while (angle - near > kPi)
         angle -= 2.0 * kPi;
     while (angle - near < -kPi)
@@ -47,8 +50,12 @@ void Velocities(const WindTrack& tr, std::size_t a, std::size_t b, const WindSet
         if (dt > s.maxChordSeconds) continue;
         const double turn = Tangent(tr, j) - Tangent(tr, i);
         if (std::abs(turn) > s.maxChordTurn) continue;
-        const double half = 0.5 * turn;
-        const double arc = std::abs(half) > 1e-6 ? half / std::sin(half) : 1.0;
+        // x / sin x by its series, within 3e-5 up to the largest half turn (1 rad): a sine per
+        // velocity was a tenth of the wind's cost.
+        const double h2 = 0.25 * turn * turn;
+        const double arc =
+            1.0 +
+            h2 * (1.0 / 6.0 + h2 * (7.0 / 360.0 + h2 * (31.0 / 15120.0 + h2 * 127.0 / 604800.0)));
         out.push_back({0.5 * (tr.t[i] + tr.t[j]), arc * (tr.x[j] - tr.x[i]) / dt,
                        arc * (tr.y[j] - tr.y[i]) / dt});
     }
@@ -99,41 +106,63 @@ bool Solve3(double m[3][3], double v[3]) {
     return true;
 }
 
+// Cost() and, in the same pass, the Gauss-Newton equations m x = v for the step from there:
+// each step is one pass over the velocities, whose equations serve the next.
+double Equations(const std::vector<Sample>& p, double ce, double cn, double r, double m[3][3],
+                 double v[3]) {
+    for (int a = 0; a < 3; ++a) {
+        v[a] = 0.0;
+        for (int b = 0; b < 3; ++b)
+            m[a][b] = 0.0;
+    }
+    double sum = 0.0;
+    for (const Sample& q : p) {
+        const double du = q.east - ce, dv = q.north - cn;
+        const double d = std::sqrt(du * du + dv * dv);
+        const double off = d - r;
+        sum += off * off;
+        if (!(d > 0.0)) continue;
+        const double inverse = 1.0 / d;
+        const double j[3] = {-du * inverse, -dv * inverse, -1.0};
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b)
+                m[a][b] += j[a] * j[b];
+            v[a] -= j[a] * off;
+        }
+    }
+    return sum;
+}
+
 // The algebraic fit draws the circle smaller than it is where the velocities cover only part
 // of it (a ridge beat's two legs and the turn between): a few Gauss-Newton steps on the
 // distances themselves take it to the geometric fit.
 void Refine(const std::vector<Sample>& p, Hodograph& h) {
-    double cost = Cost(p, h.east, h.north, h.airspeed);
+    double m[3][3], v[3], next[3][3], nextV[3];
+    double cost = Equations(p, h.east, h.north, h.airspeed, m, v);
     for (int iteration = 0; iteration < 10; ++iteration) {
-        double m[3][3] = {}, v[3] = {};
-        for (const Sample& q : p) {
-            const double du = q.east - h.east, dv = q.north - h.north;
-            const double d = std::sqrt(du * du + dv * dv);
-            if (!(d > 0.0)) continue;
-            const double j[3] = {-du / d, -dv / d, -1.0};
-            const double r = d - h.airspeed;
-            for (int a = 0; a < 3; ++a) {
-                for (int b = 0; b < 3; ++b)
-                    m[a][b] += j[a] * j[b];
-                v[a] -= j[a] * r;
-            }
-        }
         if (!Solve3(m, v)) return;
-        // Halve a step that does not lower the cost.
+        // The whole step; halved while it does not lower the cost.
         double step = 1.0;
-        for (; step > 1e-3; step *= 0.5) {
-            const double trial =
-                Cost(p, h.east + step * v[0], h.north + step * v[1], h.airspeed + step * v[2]);
-            if (trial < cost) {
-                cost = trial;
-                break;
-            }
+        double trial = Equations(p, h.east + v[0], h.north + v[1], h.airspeed + v[2], next, nextV);
+        bool whole = true;
+        while (!(trial < cost)) {
+            step *= 0.5;
+            if (!(step > 1e-3)) return;
+            trial = Cost(p, h.east + step * v[0], h.north + step * v[1], h.airspeed + step * v[2]);
+            whole = false;
         }
-        if (!(step > 1e-3)) return;
+        cost = trial;
         h.east += step * v[0];
         h.north += step * v[1];
         h.airspeed += step * v[2];
-        if (std::abs(step * v[0]) + std::abs(step * v[1]) < 1e-4) return;
+        // A millimetre a second of wind is far below what any of it is known to.
+        if (std::abs(step * v[0]) + std::abs(step * v[1]) < 1e-3) return;
+        if (whole) {
+            std::copy(&next[0][0], &next[0][0] + 9, &m[0][0]);
+            std::copy(nextV, nextV + 3, v);
+        } else {
+            Equations(p, h.east, h.north, h.airspeed, m, v);
+        }
     }
 }
 
@@ -216,14 +245,18 @@ double MeanAlt(const WindTrack& tr, std::size_t a, std::size_t b) {
 }
 
 // A weight that falls as 1 / (1 + (d / scale)²) and tapers to 0 at the gap, so that the wind
-// does not jump as a measurement comes into reach.
-double Reach(double d, double scale, double gap) {
-    const double q = d / gap;
-    if (!(q * q < 1.0)) return 0.0;
-    const double taper = (1.0 - q * q) * (1.0 - q * q);
-    const double r = d / scale;
-    return taper / (1.0 + r * r);
-}
+// does not jump as a measurement comes into reach: the taper and the denominator apart, as
+// the weight of a measurement in height and time is one division. Given 1 / scale and 1 / gap.
+struct Reach {
+    double taper = 0.0, denominator = 1.0;
+    Reach(double d, double inverseScale, double inverseGap) {
+        const double q = d * inverseGap;
+        if (!(q * q < 1.0)) return;
+        taper = (1.0 - q * q) * (1.0 - q * q);
+        const double r = d * inverseScale;
+        denominator = 1.0 + r * r;
+    }
+};
 
 } // namespace
 
@@ -341,6 +374,8 @@ void WindAlong(const WindTrack& tr, const std::vector<WindMeasurement>& measurem
         double east = 0.0, north = 0.0;
         bool known = false;
     };
+    const double inverseHeightScale = 1.0 / s.heightScale, inverseHeightGap = 1.0 / s.maxHeightGap;
+    const double inverseTimeScale = 1.0 / s.timeScale, inverseTimeGap = 1.0 / s.maxTimeGap;
     // The measurements within the time gap of the point; the points come in time order.
     std::size_t lo = 0, hi = 0;
     auto estimate = [&](std::size_t i) {
@@ -357,8 +392,11 @@ void WindAlong(const WindTrack& tr, const std::vector<WindMeasurement>& measurem
         for (std::size_t k = lo; k < hi; ++k) {
             const WindMeasurement& w = m[k];
             const double dh = w.alt - alt;
-            const double weight = w.weight * Reach(dh, s.heightScale, s.maxHeightGap) *
-                                  Reach(w.time - t, s.timeScale, s.maxTimeGap);
+            const Reach height(dh, inverseHeightScale, inverseHeightGap);
+            if (!(height.taper > 0.0)) continue;
+            const Reach time(w.time - t, inverseTimeScale, inverseTimeGap);
+            const double weight =
+                w.weight * height.taper * time.taper / (height.denominator * time.denominator);
             if (!(weight > 0.0)) continue;
             near = near || std::abs(dh) <= s.holdHeight;
             above = above || dh >= 0.0;
