@@ -2,6 +2,7 @@
 
 #include "app/OpenDialog.h"
 #include "fileio/Files.h"
+#include "flightlog/LogReader.h"
 #include "flightlog/PolarTable.h"
 #include "mapbuild/Build.h"
 #include "terrain/Terrain.h"
@@ -11,6 +12,14 @@
 #include <QSettings>
 
 namespace {
+
+// "*.igc, *.gpx"
+std::string JoinedPatterns() {
+    std::string text;
+    for (const std::string& p : flightlog::FlightLogPatterns())
+        text += (text.empty() ? "" : ", ") + p;
+    return text;
+}
 
 std::string Local(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -95,7 +104,8 @@ std::optional<BuildRequest> ParseBuildChoices(const BuildChoices& c, QString& er
         given.push_back(Local(log));
     r.logs = mapbuild::ExpandLogArguments(given);
     if (r.logs.empty()) {
-        error = QStringLiteral("There are no *.igc flight logs in %1.").arg(c.logs.join(", "));
+        error = QStringLiteral("There are no flight logs (%1) in %2.")
+                    .arg(QString::fromStdString(JoinedPatterns()), c.logs.join(", "));
         return std::nullopt;
     }
 

@@ -1,5 +1,6 @@
 #include "app/BuildDialog.h"
 
+#include "flightlog/LogReader.h"
 #include "flightlog/PolarTable.h"
 #include "platform/Platform.h"
 
@@ -29,6 +30,14 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// "*.igc *.IGC *.gpx *.GPX": the file dialog's filter, in either case.
+QString LogPatterns() {
+    QStringList patterns;
+    for (const std::string& p : flightlog::FlightLogPatterns())
+        patterns << QString::fromStdString(p) << QString::fromStdString(p).toUpper();
+    return patterns.join(' ');
+}
 
 QStringList DroppedPaths(const QMimeData* data) {
     QStringList paths;
@@ -168,7 +177,7 @@ BuildDialog::BuildDialog(QWidget* parent) : QDialog(parent) {
     connect(addFiles, &QPushButton::clicked, this, [this] {
         addLogs(QFileDialog::getOpenFileNames(
             this, QStringLiteral("Add Flight Logs"), QString(),
-            QStringLiteral("IGC flight logs (*.igc *.IGC);;Any file (*)")));
+            QStringLiteral("Flight logs (%1);;Any file (*)").arg(LogPatterns())));
     });
     connect(addFolder, &QPushButton::clicked, this, [this] {
         const QString folder =

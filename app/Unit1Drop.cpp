@@ -2,7 +2,7 @@
 // and folders of them open the build dialog with them listed.
 #include "app/Unit1.h"
 
-#include "mapbuild/Build.h"
+#include "flightlog/LogReader.h"
 #include "platform/Platform.h"
 
 #include <QDragEnterEvent>
@@ -30,7 +30,7 @@ QStringList LocalFiles(const QMimeData* data) {
 
 bool IsFlightLogOrFolder(const QString& path) {
     return QFileInfo(path).isDir() ||
-           mapbuild::IsFlightLogName(QFile::encodeName(path).toStdString());
+           flightlog::IsFlightLogName(QFile::encodeName(path).toStdString());
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "flightlog/LogReader.h"
 
+#include "flightlog/Gpx.h"
 #include "flightlog/Igc.h"
 #include "flightlog/RawTrack.h"
 #include "flightlog/TrackRepair.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace flightlog {
 namespace {
@@ -24,7 +28,48 @@ bool Blank(std::string_view bytes) {
     return true;
 }
 
+struct LogFormat {
+    const char* extension; // of its files' names, lower case
+    // Whether the bytes are of the format; null for IGC, which takes what no other does.
+    bool (*looksLike)(std::string_view bytes);
+    void (*read)(std::string_view bytes, RawTrack& raw);
+};
+
+constexpr LogFormat kFormats[] = {
+    {".gpx", &LooksLikeGpx, &ReadGpxRecords},
+    {".igc", nullptr, &ReadIgcRecords},
+};
+
+const LogFormat& FormatOf(std::string_view bytes) {
+    for (const LogFormat& f : kFormats)
+        if (!f.looksLike || f.looksLike(bytes)) return f;
+    return kFormats[std::size(kFormats) - 1];
+}
+
 } // namespace
+
+bool IsFlightLogName(std::string_view path) {
+    for (const LogFormat& f : kFormats) {
+        const std::string_view ext = f.extension;
+        if (path.size() < ext.size()) continue;
+        const std::string_view end = path.substr(path.size() - ext.size());
+        bool same = true;
+        for (std::size_t i = 0; i < ext.size(); ++i)
+            same = same && (end[i] | 0x20) == ext[i];
+        if (same) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> FlightLogPatterns() {
+    std::vector<std::string> out;
+    for (const LogFormat& f : kFormats)
+        out.push_back(std::string("*") + f.extension);
+    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+        return a == "*.igc" || (b != "*.igc" && a < b);
+    });
+    return out;
+}
 
 void ReadLog(std::string_view bytes, Track& track) {
     thread_local RawTrack raw; // its buffers kept, so that reading many logs does not allocate
@@ -38,9 +83,9 @@ void ReadLog(std::string_view bytes, Track& track) {
     if (Blank(bytes))
         raw.skipped = "empty file";
     else if (LooksBinary(bytes))
-        raw.skipped = "binary file, not an IGC log";
+        raw.skipped = "binary file, not a flight log";
     else
-        ReadIgcRecords(bytes, raw);
+        FormatOf(bytes).read(bytes, raw);
     if (raw.skipped.empty()) RepairTrack(raw, track);
 
     raw.problems.finish(track.problems);

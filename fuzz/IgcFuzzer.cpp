@@ -1,9 +1,10 @@
-// The IGC reader and the flight analysis over any bytes: they must end, keep the fixes in
-// rising time within the globe with engine sensors in 0..999 or none, name only lines that
-// exist, and give flights whose air samples cover them exactly from the end of the launch to
-// the final approach but for the engine's runs, with no thermal in the launch; the same bytes
-// twice give the same flights.
+// The log readers (IGC, and GPX for bytes that look like it) and the flight analysis over any
+// bytes: they must end, keep the fixes in rising time within the globe with engine sensors in
+// 0..999 or none, name only lines that exist, and give flights whose air samples cover them exactly
+// from the end of the launch to the final approach but for the engine's runs, with no thermal in
+// the launch; the same bytes twice give the same flights.
 #include "flightlog/Analysis.h"
+#include "flightlog/Gpx.h"
 #include "flightlog/LogReader.h"
 
 #include <cmath>
@@ -38,7 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     flightlog::Track log;
     flightlog::ReadLog(bytes, log);
-    Check(log.records <= bLines, "more B records than lines starting with B");
+    if (flightlog::LooksLikeGpx(bytes)) {
+        std::int64_t points = 0;
+        for (std::size_t at = bytes.find("trkpt"); at != std::string_view::npos;
+             at = bytes.find("trkpt", at + 1))
+            ++points;
+        Check(log.records <= points, "more track points than trkpt tags");
+    } else {
+        Check(log.records <= bLines, "more B records than lines starting with B");
+    }
     Check(log.points.size() <= static_cast<std::size_t>(log.records), "more fixes than records");
     Check(log.skipped.empty() || log.points.empty(), "fixes kept from a skipped log");
     bool sensor = false;

@@ -1,5 +1,7 @@
 #include "mapbuild/Build.h"
 
+#include "flightlog/LogReader.h"
+
 #include "mapbuild/Heap.h"
 #include "mapbuild/MapOutput.h"
 #include "mapbuild/Tiles.h"
@@ -7,6 +9,7 @@
 
 #include "fileio/Files.h"
 #include "flightlog/Analysis.h"
+#include "flightlog/LogReader.h"
 #include "terrain/Terrain.h"
 
 #include <algorithm>
@@ -905,13 +908,6 @@ BuildResult LogBuild::run() {
 
 } // namespace
 
-bool IsFlightLogName(const std::string& path) {
-    std::string ext = fs::path(path).extension().string();
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".igc";
-}
-
 std::vector<std::string> ExpandLogArguments(const std::vector<std::string>& args) {
     std::vector<std::string> out;
     for (const std::string& a : args) {
@@ -924,7 +920,7 @@ std::vector<std::string> ExpandLogArguments(const std::vector<std::string>& args
         for (auto it = fs::recursive_directory_iterator(
                  a, fs::directory_options::skip_permission_denied, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (IsFlightLogName(it->path().string()) && it->is_regular_file(ec))
+            if (flightlog::IsFlightLogName(it->path().string()) && it->is_regular_file(ec))
                 found.push_back(it->path());
         std::sort(found.begin(), found.end());
         out.insert(out.end(), found.begin(), found.end());

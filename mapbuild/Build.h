@@ -30,10 +30,8 @@ namespace mapbuild {
 
 inline constexpr std::size_t kProblemsKept = 3;
 
-// Whether a file's name says it is a flight log: *.igc in any case.
-bool IsFlightLogName(const std::string& path);
-
-// Files named, with folders searched (recursively, in name order) for flight logs by name.
+// Files named, with folders searched (recursively, in name order) for flight logs by name
+// (flightlog::IsFlightLogName).
 // Names that are neither are kept, so that reading them reports the problem.
 std::vector<std::string> ExpandLogArguments(const std::vector<std::string>& args);
 

@@ -40,9 +40,10 @@ const char* const kHelp = R"(Usage:
   vyl-build --merge --tiles DIR A.vylp B.vylp ...
   vyl-build --list-polars
 
-Builds a thermal map for the viewer from IGC flight logs: the seconds observed and the
-vertical speed of the air, added up over the map's 250 m cells, each flight counted once
-however often its log is given. A LOG that is a folder is searched for *.igc files.
+Builds a thermal map for the viewer from flight logs (IGC, or GPX tracks of phone apps and
+watches): the seconds observed and the vertical speed of the air, added up over the map's
+250 m cells, each flight counted once however often its log is given. A LOG that is a folder
+is searched for *.igc and *.gpx files.
 
 Options:
   -o, --output MAP.vyl   the map to write (replaced only once it is complete)
@@ -408,7 +409,7 @@ int Merge(const Options& o, const std::optional<cup::CupFile>& cup) {
 int Build(const Options& o, const std::optional<cup::CupFile>& cup) {
     mapbuild::BuildOptions b;
     b.logs = mapbuild::ExpandLogArguments(o.inputs);
-    if (b.logs.empty()) Fail("no *.igc flight logs in the folders given");
+    if (b.logs.empty()) Fail("no flight logs (*.igc, *.gpx) in the folders given");
     b.centre = o.origin;
     b.polar = o.polar;
     b.timeFilter = o.timeFilter;

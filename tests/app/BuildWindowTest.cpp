@@ -118,7 +118,7 @@ TEST_F(BuildWindow, ChoicesAreCheckedBeforeAnyLogIsRead) {
     const Case cases[] = {
         {"no logs", [](BuildChoices& c) { c.logs.clear(); }, "Add the flight logs"},
         {"a folder without logs", [&](BuildChoices& c) { c.logs = {Q(dir.file("empty"))}; },
-         "no *.igc flight logs in " + Q(dir.file("empty"))},
+         "no flight logs (*.igc, *.gpx) in " + Q(dir.file("empty"))},
         {"a polar the table lacks",
          [](BuildChoices& c) {
              c.polarFrom = BuildChoices::PolarFrom::Table;

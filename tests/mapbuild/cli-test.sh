@@ -57,7 +57,7 @@ check "no map after bad options" test ! -e "$tmp/m.vyl"
 echo keep >"$tmp/keep.vyl"
 expect 1 "south of the equator" -- "$build" --quiet "$nz" -o "$tmp/keep.vyl"
 expect 1 "missing.cup" -- "$build" --quiet --airports "$tmp/missing.cup" "$napret" -o "$tmp/keep.vyl"
-expect 1 "no *.igc" -- "$build" --quiet "$tmp" -o "$tmp/keep.vyl"
+expect 1 "no flight logs (*.igc, *.gpx)" -- "$build" --quiet "$tmp" -o "$tmp/keep.vyl"
 # Files named as logs that hold no fix: said so, not blamed on the equator.
 mkdir "$tmp/notlogs"
 echo "not a log" >"$tmp/notlogs/a.igc"
