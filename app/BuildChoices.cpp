@@ -5,6 +5,7 @@
 #include "flightlog/LogReader.h"
 #include "flightlog/PolarTable.h"
 #include "mapbuild/Build.h"
+#include "mapbuild/LogFiles.h"
 #include "terrain/Terrain.h"
 
 #include <QFile>

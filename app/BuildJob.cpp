@@ -89,7 +89,7 @@ void BuildJob::run() {
         if (pacing) pacing();
         return stop_.load();
     };
-    const std::string polarSetting = mapbuild::PolarSetting(r.polar);
+    const std::string polarSetting = flightlog::PolarSetting(r.polar);
     // What the information text says the map holds, as vyl-build words it.
     const std::string selection = mapbuild::SelectionOf(b);
     const std::vector<cup::Waypoint>* airfields = r.airports ? &r.airports->waypoints : nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace flightlog {
 
@@ -120,6 +121,18 @@ std::optional<Polar> ParsePolar(std::string_view text, std::string& error) {
     const double speed[3] = {values[0], values[2], values[4]};
     const double sink[3] = {values[1], values[3], values[5]};
     return MakePolar(speed, sink, error);
+}
+
+std::string DescribePolar(const Polar& p) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%g km/h %.2f m/s, %g km/h %.2f m/s, %g km/h %.2f m/s",
+                  p.speed[0], p.sink[0], p.speed[1], p.sink[1], p.speed[2], p.sink[2]);
+    return buf;
+}
+
+std::string PolarSetting(const std::optional<Polar>& given) {
+    if (given) return DescribePolar(*given);
+    return "by aircraft type or flight (default " + DescribePolar(DefaultPolar()) + ")";
 }
 
 } // namespace flightlog

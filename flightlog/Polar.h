@@ -36,4 +36,13 @@ std::optional<Polar> ParsePolar(std::string_view text, std::string& error);
 // The polar from three points already read; fails as ParsePolar does.
 std::optional<Polar> MakePolar(const double speed[3], const double sink[3], std::string& error);
 
+// A polar as the information text, partials and the summary write it:
+// "80 km/h 0.63 m/s, 120 km/h 1.00 m/s, 160 km/h 1.80 m/s".
+std::string DescribePolar(const Polar& polar);
+
+// The polar setting of a build, as the information text and partials record it: the polar
+// given for every log, or "by aircraft type or flight (default 80 km/h 0.63 m/s, ...)": each
+// log read as the aircraft its header names or its flight shows.
+std::string PolarSetting(const std::optional<Polar>& given);
+
 } // namespace flightlog

@@ -4,6 +4,7 @@
 
 #include "mapbuild/Heap.h"
 #include "mapbuild/MapOutput.h"
+#include "mapbuild/ThreadPool.h"
 #include "mapbuild/Tiles.h"
 #include "mapbuild/Triggers.h"
 
@@ -17,7 +18,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,12 +29,9 @@
 #include <optional>
 #include <set>
 #include <string_view>
-#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
-
-#include <sys/mman.h>
 
 namespace mapbuild {
 
@@ -90,7 +87,7 @@ struct FoundFlight {
     std::int64_t triggerMovedMs = 0, offTerrainMs = 0;
     std::vector<flightlog::Thermal> thermals;
     const std::vector<flightlog::AirSample>* air = nullptr;
-    const Sample* kept = nullptr; // kept samples, in a SampleArena
+    const Sample* kept = nullptr; // kept samples, in a LargePageArena
     std::size_t keptCount = 0;
 
     template <class F> void forEachSample(F visit) const {
@@ -103,63 +100,6 @@ struct FoundFlight {
                 visit(kept[k]);
         }
     }
-};
-
-// Room for kept samples in blocks that grow with what is kept: a few logs take little, a
-// season's samples fill tens of megabytes, in large pages, which are made at a small part of
-// the cost of ordinary ones.
-class SampleArena {
-public:
-    SampleArena() = default;
-    SampleArena(const SampleArena&) = delete;
-    SampleArena& operator=(const SampleArena&) = delete;
-    ~SampleArena() {
-        for (const auto& [base, bytes] : blocks_)
-            ::munmap(base, bytes);
-    }
-    Sample* take(std::size_t count) {
-        if (count > left_) {
-            constexpr std::size_t kFirst = std::size_t{256} << 10, kHuge = std::size_t{2} << 20,
-                                  kLargest = std::size_t{16} << 20;
-            std::size_t bytes =
-                std::max(count * sizeof(Sample), std::clamp(2 * taken_, kFirst, kLargest));
-            const std::size_t align = bytes >= kHuge ? kHuge : 0;
-            const std::size_t unit = align ? align : kFirst;
-            bytes = (bytes + unit - 1) / unit * unit;
-            void* base = Map(bytes, align);
-            blocks_.emplace_back(base, bytes);
-            taken_ += bytes;
-            next_ = static_cast<Sample*>(base);
-            left_ = bytes / sizeof(Sample);
-        }
-        Sample* out = next_;
-        next_ += count;
-        left_ -= count;
-        return out;
-    }
-
-private:
-    // bytes of fresh memory, aligned to `align` and in pages of that size where it is not 0.
-    static void* Map(std::size_t bytes, std::size_t align) {
-        const std::size_t slack = align;
-        void* raw = ::mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED) throw std::bad_alloc();
-        if (align == 0) return raw;
-        const auto start = reinterpret_cast<std::uintptr_t>(raw);
-        const std::uintptr_t aligned = (start + align - 1) / align * align;
-        if (aligned > start) ::munmap(raw, aligned - start);
-        if (aligned + bytes < start + bytes + slack)
-            ::munmap(reinterpret_cast<void*>(aligned + bytes), start + slack - aligned);
-        void* base = reinterpret_cast<void*>(aligned);
-        ::madvise(base, bytes, MADV_HUGEPAGE);
-        return base;
-    }
-
-    std::vector<std::pair<void*, std::size_t>> blocks_;
-    std::size_t taken_ = 0; // bytes of all blocks
-    Sample* next_ = nullptr;
-    std::size_t left_ = 0;
 };
 
 // Leaves out of f the air and the thermals outside the filter, counting the time left out.
@@ -227,9 +167,9 @@ FoundFlight Found(flightlog::Flight& f, int number, const BuildOptions& options)
 }
 
 // Copies the flight's samples into arena, for a flight placed after its log is gone.
-void Keep(FoundFlight& f, SampleArena& arena) {
+void Keep(FoundFlight& f, LargePageArena& arena) {
     if (!f.air) return;
-    Sample* kept = arena.take(f.air->size());
+    Sample* kept = arena.take<Sample>(f.air->size());
     f.forEachSample([&](const Sample& s) { kept[f.keptCount++] = s; });
     f.kept = kept;
     f.air = nullptr;
@@ -259,46 +199,6 @@ private:
     std::unordered_map<std::uint64_t, Copy> earliest_;
 };
 
-// Runs work(logIndex, thread) over every log on `threads` threads until stop() says so,
-// calling tick from the calling thread every 50 ms meanwhile. done counts the logs finished.
-template <class Work>
-void RunPass(std::size_t logs, unsigned threads, std::atomic<std::size_t>& done,
-             const std::function<bool()>& stop, const std::function<void()>& tick, Work work) {
-    std::atomic<std::size_t> next{0};
-    const auto loop = [&](unsigned t) {
-        for (std::size_t i; (!stop || !stop()) && (i = next.fetch_add(1)) < logs;) {
-            work(i, t);
-            done.fetch_add(1);
-        }
-    };
-    if (threads <= 1 && !tick) {
-        loop(0);
-        return;
-    }
-    std::mutex mutex;
-    std::condition_variable finished;
-    unsigned running = threads;
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back([&, t] {
-            const LargePageHeap heap(LargePageHeap::Thread::Worker);
-            loop(t);
-            std::lock_guard lock(mutex);
-            if (--running == 0) finished.notify_one();
-        });
-    {
-        std::unique_lock lock(mutex);
-        while (
-            !finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return running == 0; })) {
-            lock.unlock();
-            if (tick) tick();
-            lock.lock();
-        }
-    }
-    for (auto& th : pool)
-        th.join();
-}
-
 // What placing one log's flights gives besides the cells.
 struct PlacedLog {
     struct OnMap { // a flight with a part on the map, counted unless met before
@@ -308,12 +208,7 @@ struct PlacedLog {
     };
     std::vector<ThermalRow> rows;
     std::vector<OnMap> onMap;
-    std::int64_t skippedFlights = 0, offMap = 0, partly = 0, offMs = 0;
-    std::int64_t noWind = 0, engineMs = 0, engineFlights = 0, selfLaunchMs = 0, selfLaunches = 0;
-    std::int64_t poweredMs = 0, poweredFlights = 0, noAirMs = 0, noAirFlights = 0;
-    std::int64_t noFreeFlight = 0;
-    std::int64_t filteredMs = 0, filteredFlights = 0;
-    std::int64_t triggerMovedMs = 0, offTerrainMs = 0;
+    FlightCounts counts;
 };
 
 // A thread's accumulator, locked while a flight goes in so that a snapshot may read it.
@@ -475,7 +370,8 @@ private:
 // Places the flights of log i on the map (or the tiles' maps), adding those claimed first.
 template <class Target>
 void PlaceFlights(std::size_t i, std::vector<FoundFlight>& flights, Target& target, Claims& claims,
-                  bool listThermals, LogReport& report, PlacedLog& out) {
+                  bool listThermals, LogReport& report, PlacedLog& placed) {
+    FlightCounts& out = placed.counts;
     for (FoundFlight& f : flights) {
         if (f.filteredOut) {
             // Counted once, whichever log holds it: the same flight is left out the same way.
@@ -505,27 +401,27 @@ void PlaceFlights(std::size_t i, std::vector<FoundFlight>& flights, Target& targ
             if (!target.add(s)) offMapMs += s.ms;
         });
         if (target.empty()) {
-            ++out.offMap;
-            out.offMs += offMapMs;
+            ++out.offMapFlights;
+            out.offMapMs += offMapMs;
             report.notes.push_back("flight " + std::to_string(f.number) +
                                    " skipped: it lies wholly off the map");
             continue;
         }
         if (offMapMs > 0) {
-            ++out.partly;
-            out.offMs += offMapMs;
+            ++out.partlyOffFlights;
+            out.offMapMs += offMapMs;
         }
-        out.onMap.push_back({f.fingerprint, f.number, static_cast<int>(f.thermals.size())});
+        placed.onMap.push_back({f.fingerprint, f.number, static_cast<int>(f.thermals.size())});
         if (listThermals)
             for (const auto& th : f.thermals)
-                out.rows.push_back({i, f.number, th});
+                placed.rows.push_back({i, f.number, th});
         if (!claims.claim(f.fingerprint, {i, f.number})) continue;
         target.commit({f.fingerprint,
                        f.takeoff,
                        f.landing,
                        static_cast<std::int32_t>(f.thermals.size()),
                        {}});
-        out.noWind += f.noWind;
+        out.flightsWithoutWind += f.noWind;
         out.filteredMs += f.filteredMs;
         out.triggerMovedMs += f.triggerMovedMs;
         out.offTerrainMs += f.offTerrainMs;
@@ -601,7 +497,7 @@ private:
     std::vector<std::vector<FoundFlight>> kept_;
     std::vector<char> readAgain_;
     std::atomic<std::size_t> keptBytes_{0};
-    std::vector<SampleArena> arenas_;
+    std::vector<LargePageArena> arenas_;
     std::vector<CoarseHistogram> histograms_;
     Claims inSquare_;
 
@@ -751,24 +647,7 @@ void LogBuild::report(LogReport& log, PlacedLog& placed) {
     r.fixes += log.fixes;
     r.flightsFound += log.flights;
     r.logsWithFlights += log.flights > 0;
-    r.skippedFlights += placed.skippedFlights;
-    r.offMapFlights += placed.offMap;
-    r.partlyOffFlights += placed.partly;
-    r.offMapMs += placed.offMs;
-    r.flightsWithoutWind += placed.noWind;
-    r.engineMs += placed.engineMs;
-    r.selfLaunchMs += placed.selfLaunchMs;
-    r.selfLaunches += placed.selfLaunches;
-    r.engineFlights += placed.engineFlights;
-    r.poweredMs += placed.poweredMs;
-    r.poweredFlights += placed.poweredFlights;
-    r.noAirMs += placed.noAirMs;
-    r.noAirFlights += placed.noAirFlights;
-    r.noFreeFlight += placed.noFreeFlight;
-    r.filteredMs += placed.filteredMs;
-    r.filteredFlights += placed.filteredFlights;
-    r.triggerMovedMs += placed.triggerMovedMs;
-    r.offTerrainMs += placed.offTerrainMs;
+    r += placed.counts;
     // Only logs that gave flights: the polar of a log without one changed nothing.
     if (log.flights > 0) {
         ++r.polars.logsByKind[{log.kind, log.kindBasis}];
@@ -868,7 +747,7 @@ BuildResult LogBuild::run() {
         firstReports_.resize(n_);
         kept_.resize(n_);
         readAgain_.assign(n_, 0);
-        arenas_ = std::vector<SampleArena>(threads_);
+        arenas_ = std::vector<LargePageArena>(threads_);
         histograms_.resize(threads_);
         RunPass(n_, threads_, done_, stop, ticker, [&](std::size_t i, unsigned t) {
             flightlog::LogAnalysis analysis;
@@ -908,36 +787,22 @@ BuildResult LogBuild::run() {
 
 } // namespace
 
-std::vector<std::string> ExpandLogArguments(const std::vector<std::string>& args) {
-    std::vector<std::string> out;
-    for (const std::string& a : args) {
-        std::error_code ec;
-        if (!fs::is_directory(a, ec)) {
-            out.push_back(a);
-            continue;
-        }
-        std::vector<std::string> found;
-        for (auto it = fs::recursive_directory_iterator(
-                 a, fs::directory_options::skip_permission_denied, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (flightlog::IsFlightLogName(it->path().string()) && it->is_regular_file(ec))
-                found.push_back(it->path());
-        std::sort(found.begin(), found.end());
-        out.insert(out.end(), found.begin(), found.end());
-    }
-    return out;
-}
-
-std::string DescribePolar(const flightlog::Polar& p) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%g km/h %.2f m/s, %g km/h %.2f m/s, %g km/h %.2f m/s",
-                  p.speed[0], p.sink[0], p.speed[1], p.sink[1], p.speed[2], p.sink[2]);
-    return buf;
-}
-
-std::string PolarSetting(const std::optional<flightlog::Polar>& given) {
-    if (given) return DescribePolar(*given);
-    return "by aircraft type or flight (default " + DescribePolar(flightlog::DefaultPolar()) + ")";
+FlightCounts& FlightCounts::operator+=(const FlightCounts& o) {
+    // Every counter, once; the size check stops the build until a new one is listed here.
+    static constexpr std::int64_t FlightCounts::*kAll[] = {
+        &FlightCounts::skippedFlights,     &FlightCounts::offMapFlights,
+        &FlightCounts::partlyOffFlights,   &FlightCounts::offMapMs,
+        &FlightCounts::flightsWithoutWind, &FlightCounts::engineMs,
+        &FlightCounts::engineFlights,      &FlightCounts::selfLaunchMs,
+        &FlightCounts::selfLaunches,       &FlightCounts::poweredMs,
+        &FlightCounts::poweredFlights,     &FlightCounts::noAirMs,
+        &FlightCounts::noAirFlights,       &FlightCounts::noFreeFlight,
+        &FlightCounts::filteredMs,         &FlightCounts::filteredFlights,
+        &FlightCounts::triggerMovedMs,     &FlightCounts::offTerrainMs};
+    static_assert(sizeof(FlightCounts) == std::size(kAll) * sizeof(std::int64_t));
+    for (const auto member : kAll)
+        this->*member += o.*member;
+    return *this;
 }
 
 BuildResult BuildFromLogs(const BuildOptions& options) {

@@ -30,19 +30,6 @@ namespace mapbuild {
 
 inline constexpr std::size_t kProblemsKept = 3;
 
-// Files named, with folders searched (recursively, in name order) for flight logs by name
-// (flightlog::IsFlightLogName).
-// Names that are neither are kept, so that reading them reports the problem.
-std::vector<std::string> ExpandLogArguments(const std::vector<std::string>& args);
-
-// Polar as written in the information text and in partials: "80 km/h 0.63 m/s, ...".
-std::string DescribePolar(const flightlog::Polar& polar);
-
-// The polar setting of a build, as the information text and partials record it: the polar
-// given for every log, or "by aircraft type or flight (default 80 km/h 0.63 m/s, ...)": each
-// log read as the aircraft its header names or its flight shows.
-std::string PolarSetting(const std::optional<flightlog::Polar>& given);
-
 struct LogReport;
 
 // Where a build stands, for a progress bar.
@@ -150,23 +137,8 @@ struct TileMap {
     Accumulator acc;
 };
 
-struct BuildResult {
-    bool cancelled = false;
-    std::vector<TileMap> tiles; // with BuildOptions::tiles, in the order of their ids
-    std::optional<Placement> placement;
-    std::pair<double, double> centre{}; // given, or chosen as the square with the most time
-    std::string error;                  // set when no placement could be found
-    Accumulator acc;
-    std::vector<LogReport> logs;      // with BuildOptions::keepLogReports
-    std::vector<ThermalRow> thermals; // of the flights counted, each flight once, in log order
-    std::int64_t thermalCount = 0;    // those thermals, also when they are not listed
-    std::int64_t logCount = 0;        // logs read
-    std::int64_t bytes = 0;
-    std::int64_t logsWithFlights = 0;
-    std::int64_t fixes = 0;
-    std::int64_t flightsFound = 0;
-    std::int64_t flightsCounted = 0; // on the map (or a tile's), each once
-    std::int64_t duplicates = 0;     // flights met again (same fingerprint)
+// What became of the flights of a build: each log's placing adds its counts to the build's.
+struct FlightCounts {
     std::int64_t skippedFlights = 0; // south of the equator or west of Greenwich
     std::int64_t offMapFlights = 0;  // no part of them on the map
     std::int64_t partlyOffFlights = 0;
@@ -190,17 +162,40 @@ struct BuildResult {
     std::int64_t noFreeFlight = 0;
     // Of the flights counted, the time outside the time filter; and the flights wholly outside
     // it, which are not counted.
-    std::string timeFilter; // as the information text says it; empty without a filter
     std::int64_t filteredMs = 0;
     std::int64_t filteredFlights = 0;
-    // With a terrain model: its file. With trigger points also the setting as the information
-    // text and partials say it ("trigger points (dem.tif)"), and of the flights counted the
-    // time of circling moved to its trigger points and that left out because its trigger
-    // point lies off the model.
-    std::string terrain;
-    std::string triggerPoints;
+    // With trigger points, of the flights counted: the time of circling moved to its trigger
+    // points, and that left out because its trigger point lies off the model.
     std::int64_t triggerMovedMs = 0;
     std::int64_t offTerrainMs = 0;
+
+    FlightCounts& operator+=(const FlightCounts& o);
+};
+
+struct BuildResult : FlightCounts {
+    bool cancelled = false;
+    std::vector<TileMap> tiles; // with BuildOptions::tiles, in the order of their ids
+    std::optional<Placement> placement;
+    std::pair<double, double> centre{}; // given, or chosen as the square with the most time
+    std::string error;                  // set when no placement could be found
+    Accumulator acc;
+    std::vector<LogReport> logs;      // with BuildOptions::keepLogReports
+    std::vector<ThermalRow> thermals; // of the flights counted, each flight once, in log order
+    std::int64_t thermalCount = 0;    // those thermals, also when they are not listed
+    std::int64_t logCount = 0;        // logs read
+    std::int64_t bytes = 0;
+    std::int64_t logsWithFlights = 0;
+    std::int64_t fixes = 0;
+    std::int64_t flightsFound = 0;
+    std::int64_t flightsCounted = 0; // on the map (or a tile's), each once
+    std::int64_t duplicates = 0;     // flights met again (same fingerprint)
+    // Of the flights counted, the time outside the time filter, as the information text says
+    // it; empty without a filter.
+    std::string timeFilter;
+    // With a terrain model: its file. With trigger points also the setting as the information
+    // text and partials say it ("trigger points (dem.tif)").
+    std::string terrain;
+    std::string triggerPoints;
     PolarUse polars;
 
     explicit BuildResult(bool keepCells) : acc(keepCells) {}

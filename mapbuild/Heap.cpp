@@ -1,7 +1,9 @@
 #include "mapbuild/Heap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -57,6 +59,65 @@ LargePageHeap::LargePageHeap(Thread thread) {
 LargePageHeap::~LargePageHeap() {
     std::free(filler_);
     std::free(probe_);
+}
+
+namespace {
+
+// size bytes of fresh memory, aligned to `align` and in pages of that size where it is not 0.
+void* Map(std::size_t size, std::size_t align) {
+    const std::size_t slack = align;
+    void* raw =
+        ::mmap(nullptr, size + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    if (align == 0) return raw;
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + align - 1) / align * align;
+    if (aligned > start) ::munmap(raw, aligned - start);
+    if (aligned + size < start + size + slack)
+        ::munmap(reinterpret_cast<void*>(aligned + size), start + slack - aligned);
+    void* base = reinterpret_cast<void*>(aligned);
+    ::madvise(base, size, MADV_HUGEPAGE);
+    return base;
+}
+
+} // namespace
+
+LargePageArena::~LargePageArena() {
+    for (const auto& [base, size] : blocks_)
+        ::munmap(base, size);
+}
+
+LargePageArena::LargePageArena(LargePageArena&& other) noexcept
+    : blocks_(std::move(other.blocks_)), taken_(other.taken_), next_(other.next_),
+      left_(other.left_) {
+    other.blocks_.clear();
+    other.next_ = nullptr;
+    other.left_ = 0;
+}
+
+void* LargePageArena::bytes(std::size_t size, std::size_t align) {
+    if (size == 0) return next_;
+    const std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(next_) % align) % align;
+    if (next_ == nullptr || size + pad > left_) {
+        constexpr std::size_t kFirst = std::size_t{256} << 10, kHuge = std::size_t{2} << 20,
+                              kLargest = std::size_t{16} << 20;
+        std::size_t block = std::max(size, std::clamp(2 * taken_, kFirst, kLargest));
+        const std::size_t pageAlign = block >= kHuge ? kHuge : 0;
+        const std::size_t unit = pageAlign ? pageAlign : kFirst;
+        block = (block + unit - 1) / unit * unit;
+        void* base = Map(block, pageAlign);
+        blocks_.emplace_back(base, block);
+        taken_ += block;
+        next_ = static_cast<char*>(base);
+        left_ = block;
+    } else {
+        next_ += pad;
+        left_ -= pad;
+    }
+    void* out = next_;
+    next_ += size;
+    left_ -= size;
+    return out;
 }
 
 } // namespace mapbuild

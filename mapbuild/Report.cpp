@@ -143,7 +143,7 @@ std::vector<std::string> PolarAndAnalysisNotes(const BuildResult& r,
     const PolarUse& use = r.polars;
     if (given) {
         notes.push_back("polar: " + (givenName.empty() ? "" : givenName + ", ") +
-                        DescribePolar(*given) + ", given for every log");
+                        flightlog::DescribePolar(*given) + ", given for every log");
     } else {
         if (!use.logsByEntry.empty()) {
             std::string line = "polars:";
@@ -164,7 +164,7 @@ std::vector<std::string> PolarAndAnalysisNotes(const BuildResult& r,
             notes.push_back(Count(use.defaulted, "log names", "logs name") +
                             " no aircraft of the polar table (" + types +
                             "): read with the default polar, " +
-                            DescribePolar(flightlog::DefaultPolar()) +
+                            flightlog::DescribePolar(flightlog::DefaultPolar()) +
                             " (vyl-build --list-polars shows the table)");
         }
     }

@@ -9,6 +9,7 @@
 #include "mapbuild/Build.h"
 #include "mapbuild/BuiltMap.h"
 #include "mapbuild/Heap.h"
+#include "mapbuild/LogFiles.h"
 #include "mapbuild/MapOutput.h"
 #include "mapbuild/Merge.h"
 #include "mapbuild/Partial.h"
@@ -125,10 +126,10 @@ void ListPolars() {
             std::replace(also.begin(), also.end(), '|', ',');
         }
         std::printf("  %-22s %-13s %s%s\n", e.name, flightlog::KindName(e.kind),
-                    mapbuild::DescribePolar(flightlog::PolarOf(e)).c_str(), also.c_str());
+                    flightlog::DescribePolar(flightlog::PolarOf(e)).c_str(), also.c_str());
     }
     std::printf("A type the table does not know takes the default: %s.\n",
-                mapbuild::DescribePolar(flightlog::DefaultPolar()).c_str());
+                flightlog::DescribePolar(flightlog::DefaultPolar()).c_str());
 }
 
 Options ParseArguments(int argc, char** argv) {
@@ -447,7 +448,7 @@ int Build(const Options& o, const std::optional<cup::CupFile>& cup) {
         std::printf("  thermals listed in %s\n", o.thermals.c_str());
     }
 
-    const std::string polar = mapbuild::PolarSetting(b.polar);
+    const std::string polar = flightlog::PolarSetting(b.polar);
     const std::string analysis = flightlog::DescribeAnalysis(b.analysis);
     const std::string selection = mapbuild::MapSelection(r.timeFilter, r.triggerPoints);
     if (b.tiles) {

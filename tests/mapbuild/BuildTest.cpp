@@ -3,6 +3,7 @@
 #include "mapbuild/Build.h"
 #include "flightlog/PolarTable.h"
 #include "flightlog/TimeFilter.h"
+#include "mapbuild/LogFiles.h"
 #include "mapbuild/Partial.h"
 #include "mapbuild/Report.h"
 #include "tests/support/TempDir.h"
