@@ -146,12 +146,13 @@ mapbuild::FlightCells Circling(std::uint64_t fingerprint, int seconds, double cl
     return f;
 }
 
-Bytes Serialised(const std::vector<mapbuild::FlightCells>& flights, const std::string& polar) {
+Bytes Serialised(const std::vector<mapbuild::FlightCells>& flights, const std::string& polar,
+                 const std::vector<std::string>& logs = {},
+                 const std::string& header = "0 47 33 10 51 1852.6 1286.4\n") {
     mapbuild::Accumulator acc(true);
     for (const auto& f : flights)
         acc.add(f);
-    return mapbuild::SerialisePartial(
-        {"0 47 33 10 51 1852.6 1286.4\n", polar, {}, {}, "analysis 5"}, acc);
+    return mapbuild::SerialisePartial({header, polar, {}, {}, "analysis 5"}, acc, logs);
 }
 
 // Two rows of grid give the tiled maps their pattern.
@@ -282,7 +283,9 @@ int main(int argc, char** argv) {
     // 0x5EED is the flight the fuzz target holds already: it is skipped.
     const Bytes three = Serialised({Circling(3, 3600, 2.0), Circling(0x5EED, 600, 0.5),
                                     Circling(std::uint64_t{1} << 40, 7200, -1.0)},
-                                   "90 km/h 0.70 m/s, 130 km/h 1.10 m/s, 170 km/h 2.00 m/s");
+                                   "90 km/h 0.70 m/s, 130 km/h 1.10 m/s, 170 km/h 2.00 m/s",
+                                   {"logs/2019/a.igc", "logs/2019/b.igc", "logs/2020/c.gpx"});
+    Write(partial, "logs-only", Serialised({}, byType, {"job/x.igc", "job/y.igc"}, ""));
     Write(partial, "valid-three-flights", three);
     const std::int64_t t0 = 1'600'000'000;
     Write(partial, "valid-at-the-bounds",

@@ -5,6 +5,7 @@
 #include "mapbuild/Accumulator.h"
 #include "mapbuild/Partial.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -89,14 +90,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the layout of today, which reads back to the same.
     mapbuild::Accumulator alone(true);
     mapbuild::PartialInfo again;
-    Check(mapbuild::ReadPartial("fuzz.vylp", bytes, again, alone, error), "second read refused");
+    std::vector<std::string> logs;
+    Check(mapbuild::ReadPartial("fuzz.vylp", bytes, again, alone, error, &logs),
+          "second read refused");
+    Check(std::is_sorted(logs.begin(), logs.end()) &&
+              std::adjacent_find(logs.begin(), logs.end()) == logs.end(),
+          "logs not rising");
     const auto same = [&](const mapbuild::PartialInfo& a) {
         return a.header == info.header && a.polar == info.polar &&
                a.timeFilter == info.timeFilter && a.triggerPoints == info.triggerPoints &&
                a.analysis == info.analysis;
     };
     Check(same(again), "texts differ");
-    const std::vector<std::uint8_t> written = mapbuild::SerialisePartial(info, alone);
+    const std::vector<std::uint8_t> written = mapbuild::SerialisePartial(info, alone, logs);
     if (bytes[8] == mapbuild::kSettingsPartialVersion) {
         Check(written == bytes, "does not write back to its bytes");
     } else {

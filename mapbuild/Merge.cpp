@@ -2,7 +2,19 @@
 
 #include "fileio/Files.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 namespace mapbuild {
+
+namespace {
+
+void SortUnique(std::vector<std::string>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+} // namespace
 
 namespace {
 
@@ -75,8 +87,10 @@ bool MergePartialFiles(const std::vector<std::string>& paths, MergedPartials& ou
             return false;
         }
         out.flightsRead += static_cast<std::int64_t>(contents.flights.size());
+        out.logs.insert(out.logs.end(), contents.logs.begin(), contents.logs.end());
         if (!AddPartial(paths[i], std::move(contents), out.acc, error)) return false;
     }
+    SortUnique(out.logs);
     out.placement = ParsePlacement(out.info.header);
     if (!out.placement && !paths.empty()) {
         error = paths[0] + ": the map header it holds is damaged";
@@ -86,8 +100,10 @@ bool MergePartialFiles(const std::vector<std::string>& paths, MergedPartials& ou
 }
 
 bool MergeTilePartialFiles(const std::vector<std::string>& paths, bool keepCells,
-                           std::map<TileId, MergedPartials>& out, std::string& error) {
-    std::optional<PartialInfo> first;
+                           MergedTiles& merged, std::string& error) {
+    std::optional<PartialInfo>& first = merged.settings;
+    std::map<TileId, MergedPartials>& out = merged.tiles;
+    std::vector<std::string>& logs = merged.logs;
     for (const std::string& path : paths) {
         std::vector<PartialContents> parts;
         if (!ReadPartials(path, parts, error)) return false;
@@ -99,6 +115,9 @@ bool MergeTilePartialFiles(const std::vector<std::string>& paths, bool keepCells
                 error = std::move(why);
                 return false;
             }
+            logs.insert(logs.end(), contents.logs.begin(), contents.logs.end());
+            // A job whose logs touched no tile names them only.
+            if (contents.info.header.empty()) continue;
             const auto placement = ParsePlacement(contents.info.header);
             const auto tile = placement ? TileOfPlacement(*placement) : std::nullopt;
             if (!tile) {
@@ -108,13 +127,60 @@ bool MergeTilePartialFiles(const std::vector<std::string>& paths, bool keepCells
                 return false;
             }
             auto [it, added] = out.try_emplace(*tile, keepCells);
-            MergedPartials& merged = it->second;
+            MergedPartials& one = it->second;
             if (added) {
-                merged.info = contents.info;
-                merged.placement = placement;
+                one.info = contents.info;
+                one.placement = placement;
             }
-            merged.flightsRead += static_cast<std::int64_t>(contents.flights.size());
-            if (!AddPartial(path, std::move(contents), merged.acc, error)) return false;
+            one.flightsRead += static_cast<std::int64_t>(contents.flights.size());
+            if (!AddPartial(path, std::move(contents), one.acc, error)) return false;
+        }
+    }
+    SortUnique(logs);
+    return true;
+}
+
+namespace {
+
+// A path as find and the builder's jobs write it, without what does not change the file it
+// names: "./a//b/" is "a/b".
+std::string Normal(std::string path) {
+    std::string out;
+    for (std::size_t i = 0; i < path.size(); ++i)
+        if (path[i] != '/' || out.empty() || out.back() != '/') out += path[i];
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    while (out.rfind("./", 0) == 0 && out.size() > 2)
+        out.erase(0, 2);
+    return out;
+}
+
+} // namespace
+
+bool MissingLogs(const std::vector<std::string>& expected, const std::vector<std::string>& built,
+                 std::vector<MissingLog>& missing, std::string& error) {
+    std::unordered_set<std::string> have;
+    have.reserve(built.size());
+    for (const std::string& b : built)
+        have.insert(Normal(b));
+    missing.clear();
+    for (const std::string& list : expected) {
+        fileio::Error readError;
+        const auto bytes = fileio::ReadFile(list, readError);
+        if (!bytes) {
+            error = readError.message();
+            return false;
+        }
+        std::size_t pos = 0;
+        const std::string& text = *bytes;
+        while (pos < text.size()) {
+            std::size_t end = text.find('\n', pos);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(pos, end - pos);
+            pos = end + 1;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty()) continue;
+            if (!have.count(Normal(line))) missing.push_back({line, list});
         }
     }
     return true;

@@ -27,6 +27,10 @@ public:
         for (int i = 0; i < 4; ++i)
             out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     }
+    void u16(std::uint16_t v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
     void text(const std::string& s) {
         u32(static_cast<std::uint32_t>(s.size()));
         raw(s.data(), s.size());
@@ -57,6 +61,12 @@ public:
         for (int i = 0; i < 4; ++i)
             v |= std::uint32_t{bytes[pos + static_cast<std::size_t>(i)]} << (8 * i);
         pos += 4;
+        return true;
+    }
+    bool u16(std::uint16_t& v) {
+        if (bytes.size() - pos < 2) return false;
+        v = static_cast<std::uint16_t>(bytes[pos] | bytes[pos + 1] << 8);
+        pos += 2;
         return true;
     }
     bool i64(std::int64_t& v) {
@@ -160,7 +170,8 @@ bool ParseSettingsText(const std::string& text, PartialInfo& info, std::string& 
     return true;
 }
 
-std::vector<std::uint8_t> SerialisePartial(const PartialInfo& info, const Accumulator& acc) {
+std::vector<std::uint8_t> SerialisePartial(const PartialInfo& info, const Accumulator& acc,
+                                           std::vector<std::string> logs) {
     Writer w;
     w.raw(kMagic, sizeof kMagic);
     w.u32(kSettingsPartialVersion);
@@ -181,6 +192,24 @@ std::vector<std::uint8_t> SerialisePartial(const PartialInfo& info, const Accumu
             w.u64(static_cast<std::uint64_t>(c.ms));
             w.u64(static_cast<std::uint64_t>(c.vzMs));
         }
+    }
+    std::erase_if(logs, [](const std::string& name) {
+        return name.empty() || name.size() > 65535 || name.find('\n') != std::string::npos;
+    });
+    std::sort(logs.begin(), logs.end());
+    logs.erase(std::unique(logs.begin(), logs.end()), logs.end());
+    w.u32(static_cast<std::uint32_t>(logs.size()));
+    const std::string* before = nullptr;
+    for (const std::string& name : logs) {
+        std::size_t shared = 0;
+        if (before)
+            while (shared < before->size() && shared < name.size() && shared < 65535 &&
+                   (*before)[shared] == name[shared])
+                ++shared;
+        w.u16(static_cast<std::uint16_t>(shared));
+        w.u16(static_cast<std::uint16_t>(name.size() - shared));
+        w.raw(name.data() + shared, name.size() - shared);
+        before = &name;
     }
     w.raw(kEnd, sizeof kEnd);
     return std::move(w.out);
@@ -220,6 +249,38 @@ std::string CheckFlight(const FlightCells& f) {
 } // namespace
 
 namespace {
+
+// The names of the logs, each sharing a part of the one before: rising, printable, as many
+// as the file can hold.
+bool ReadLogNames(Reader& r, const std::string& path, std::vector<std::string>& logs,
+                  std::string& error) {
+    std::uint32_t count = 0;
+    // Each name takes at least 5 bytes.
+    if (!r.u32(count) || count > r.left() / 5) {
+        error = path + ": partial map cut short or damaged in its list of logs";
+        return false;
+    }
+    logs.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint16_t shared = 0, rest = 0;
+        const std::string* before = i > 0 ? &logs[i - 1] : nullptr;
+        if (!r.u16(shared) || !r.u16(rest) || rest > r.left() ||
+            shared > (before ? before->size() : 0) || shared + rest == 0) {
+            error = path + ": partial map cut short or damaged in its list of logs";
+            return false;
+        }
+        std::string& name = logs[i];
+        name.assign(before ? before->substr(0, shared) : std::string());
+        name.append(reinterpret_cast<const char*>(r.bytes.data() + r.pos), rest);
+        r.pos += rest;
+        if (!IsCleanText(name, false) || (before && !(*before < name))) {
+            error = path + ": partial map damaged: its list of logs is out of order or holds " +
+                    "control characters";
+            return false;
+        }
+    }
+    return true;
+}
 
 // One partial from bytes at pos; pos is left after its end mark.
 bool ParseOne(const std::string& path, const std::vector<std::uint8_t>& bytes, std::size_t& pos,
@@ -345,6 +406,12 @@ bool ParseOne(const std::string& path, const std::vector<std::uint8_t>& bytes, s
             return false;
         }
     }
+    if (version == kSettingsPartialVersion && !ReadLogNames(r, path, read.logs, error))
+        return false;
+    if (read.info.header.empty() && (version != kSettingsPartialVersion || count > 0)) {
+        error = path + ": partial map damaged: flights without a map header";
+        return false;
+    }
     char end[8];
     if (!r.raw(end, sizeof end) || std::memcmp(end, kEnd, sizeof end) != 0) {
         error = path + ": partial map cut short (no end mark)";
@@ -417,12 +484,14 @@ bool AddPartial(const std::string& path, PartialContents contents, Accumulator& 
 }
 
 bool ReadPartial(const std::string& path, const std::vector<std::uint8_t>& bytes, PartialInfo& info,
-                 Accumulator& acc, std::string& error) {
+                 Accumulator& acc, std::string& error, std::vector<std::string>* logs) {
     PartialContents contents;
     if (!ParsePartial(path, bytes, contents, error)) return false;
     PartialInfo read = contents.info;
+    std::vector<std::string> names = std::move(contents.logs);
     if (!AddPartial(path, std::move(contents), acc, error)) return false;
     info = std::move(read);
+    if (logs) *logs = std::move(names);
     return true;
 }
 

@@ -15,7 +15,11 @@
 // (TriggerPointSetting), after the polar setting. Version 5, written by every build now: in
 // place of the texts after the header, u32 n + n bytes of the build's settings, one
 // "key: value" line each: "polar", "analysis" (flightlog::DescribeAnalysis), and "time filter"
-// and "trigger points" where set. Partials of versions 2 to 4 come from an older analysis.
+// and "trigger points" where set; and after the flights, before the end mark, the logs the
+// job was given, used or not, in rising order of their names as given, each as u16 bytes it
+// shares with the one before, u16 n + n bytes of the rest: u32 count, then the logs. A
+// partial of no map (an empty header, no flights) holds only logs: a job with tiles whose logs
+// touched none. Partials of versions 2 to 4 come from an older analysis and name no logs.
 // Standard C++ only.
 
 #include "mapbuild/Accumulator.h"
@@ -57,10 +61,13 @@ bool ParseSettingsText(const std::string& text, PartialInfo& info, std::string& 
 struct PartialContents {
     PartialInfo info;
     std::vector<FlightCells> flights; // fingerprints rising, each flight's cells rising
+    std::vector<std::string> logs;    // the logs it was built from, names rising
 };
 
-// The bytes of a partial; acc must keep its flights' cells.
-std::vector<std::uint8_t> SerialisePartial(const PartialInfo& info, const Accumulator& acc);
+// The bytes of a partial; acc must keep its flights' cells. logs: the logs it was built
+// from, as given (any order; names with a line end are left out, as no list could name them).
+std::vector<std::uint8_t> SerialisePartial(const PartialInfo& info, const Accumulator& acc,
+                                           std::vector<std::string> logs = {});
 
 // Reads and checks a partial without adding it anywhere. False with error (naming the file and
 // what is wrong) for a file that is no partial, of another version, cut short, or holding
@@ -83,6 +90,6 @@ bool AddPartial(const std::string& path, PartialContents contents, Accumulator& 
 // ParsePartial, then AddPartial; info receives the header and the polar setting. On failure acc
 // is unchanged.
 bool ReadPartial(const std::string& path, const std::vector<std::uint8_t>& bytes, PartialInfo& info,
-                 Accumulator& acc, std::string& error);
+                 Accumulator& acc, std::string& error, std::vector<std::string>* logs = nullptr);
 
 } // namespace mapbuild

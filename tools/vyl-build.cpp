@@ -83,6 +83,9 @@ Options:
                          Greenwich); each is the map --origin of the tile's centre gives
   --tiled                with --partial: one partial for every tile the logs touch, in one
                          file, for --merge --tiles
+  --expect LIST          with --merge (may be given again): LIST names logs, one path a line
+                         as find prints it (a job's list of logs); the merge refuses when one
+                         of them is in no partial, used or skipped, and names it and its LIST
   -j, --jobs N           threads (default: every core)
   --quiet                no progress bar
   --help                 this text
@@ -99,7 +102,8 @@ struct Options {
     std::optional<flightlog::Polar> polar;
     std::string polarName; // the table's entry given as --polar NAME
     flightlog::TimeFilter timeFilter;
-    std::string tiles; // the folder of the tiles' maps
+    std::string tiles;               // the folder of the tiles' maps
+    std::vector<std::string> expect; // lists of the logs the partials must name
     bool tiled = false;
     bool merge = false;
     bool quiet = false;
@@ -195,6 +199,8 @@ Options ParseArguments(int argc, char** argv) {
             o.tiles = fileName();
         } else if (args.flag("--tiled")) {
             o.tiled = true;
+        } else if (args.option("--expect")) {
+            o.expect.push_back(fileName());
         } else if (args.flag("--quiet", "-q")) {
             o.quiet = true;
         } else if (args.option("--jobs", "-j")) {
@@ -222,6 +228,8 @@ Options ParseArguments(int argc, char** argv) {
             Usage("--merge takes the trigger points from the partial maps, not from --terrain");
         if (!o.thermals.empty())
             Usage("--thermals lists the thermals of logs; partial maps hold none");
+    } else if (!o.expect.empty()) {
+        Usage("--expect goes with --merge: it checks that the partials name every log");
     } else if (!o.partial.empty() && !o.origin && !o.tiled) {
         Usage("--partial needs --origin LAT,LON, so that every partial of a map has the same "
               "grid");
@@ -304,12 +312,41 @@ int WriteMap(const std::string& path, const mapbuild::Placement& placement,
 }
 
 int WritePartial(const std::string& path, const mapbuild::PartialInfo& info,
-                 const mapbuild::Accumulator& acc) {
-    const auto bytes = mapbuild::SerialisePartial(info, acc);
+                 const mapbuild::Accumulator& acc, const std::vector<std::string>& logs) {
+    const auto bytes = mapbuild::SerialisePartial(info, acc, logs);
     fileio::Error error;
     if (!fileio::WriteFileAtomically(path, bytes, error)) Fail(error.message());
     std::printf("  partial map written: %s\n", path.c_str());
     return cli::kExitOk;
+}
+
+// With --expect: stops the merge, naming them, when logs of the lists are in no partial: a job
+// that did not come back, whose logs the map would silently lack.
+void CheckExpected(const Options& o, const std::vector<std::string>& built) {
+    if (o.expect.empty()) return;
+    std::vector<mapbuild::MissingLog> missing;
+    std::string error;
+    if (!mapbuild::MissingLogs(o.expect, built, missing, error)) Fail(error);
+    if (missing.empty()) return;
+    constexpr std::size_t kShown = 10;
+    std::string text =
+        std::to_string(missing.size()) +
+        (missing.size() == 1 ? " log is in no partial map (its job did not come back, or its "
+                               "partial is not given): "
+                             : " logs are in no partial map (their jobs did not come back, or "
+                               "their partials are not given): ");
+    for (std::size_t k = 0; k < missing.size() && k < kShown; ++k)
+        text += (k ? ", " : "") + missing[k].log + " (" + missing[k].list + ")";
+    if (missing.size() > kShown)
+        text += ", and " + std::to_string(missing.size() - kShown) + " more";
+    std::vector<std::string> lists;
+    for (const mapbuild::MissingLog& m : missing)
+        if (std::find(lists.begin(), lists.end(), m.list) == lists.end()) lists.push_back(m.list);
+    text += "; run the jobs of ";
+    for (std::size_t k = 0; k < lists.size() && k < kShown; ++k)
+        text += (k ? ", " : "") + lists[k];
+    if (lists.size() > kShown) text += " and " + std::to_string(lists.size() - kShown) + " more";
+    Fail(text + " again: no map written");
 }
 
 std::int64_t Thermals(const mapbuild::Accumulator& acc) {
@@ -319,13 +356,19 @@ std::int64_t Thermals(const mapbuild::Accumulator& acc) {
     return n;
 }
 
-// The partials of several tiles one after another in one file.
+// The partials of several tiles one after another in one file, each naming the logs. Logs
+// that touched no tile are named by a partial of no map, with the build's settings.
 int WriteTilePartials(const std::string& path, const std::vector<mapbuild::PartialInfo>& infos,
-                      const std::vector<const mapbuild::Accumulator*>& accs) {
+                      const std::vector<const mapbuild::Accumulator*>& accs,
+                      const std::vector<std::string>& logs, mapbuild::PartialInfo settings) {
     std::vector<std::uint8_t> bytes;
     for (std::size_t k = 0; k < infos.size(); ++k) {
-        const auto one = mapbuild::SerialisePartial(infos[k], *accs[k]);
+        const auto one = mapbuild::SerialisePartial(infos[k], *accs[k], logs);
         bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    if (infos.empty() && !logs.empty()) {
+        settings.header.clear();
+        bytes = mapbuild::SerialisePartial(settings, mapbuild::Accumulator(true), logs);
     }
     fileio::Error error;
     if (!fileio::WriteFileAtomically(path, bytes, error)) Fail(error.message());
@@ -360,24 +403,28 @@ int WriteTileMaps(const std::string& dir, const std::vector<mapbuild::TileId>& i
 }
 
 int MergeTiles(const Options& o, const std::optional<cup::CupFile>& cup) {
-    std::map<mapbuild::TileId, mapbuild::MergedPartials> tiles;
+    mapbuild::MergedTiles merged;
     std::string error;
-    if (!mapbuild::MergeTilePartialFiles(o.inputs, o.tiled, tiles, error)) Fail(error);
+    if (!mapbuild::MergeTilePartialFiles(o.inputs, o.tiled, merged, error)) Fail(error);
+    CheckExpected(o, merged.logs);
+    const auto& tiles = merged.tiles;
     std::vector<mapbuild::TileId> ids;
     std::vector<const mapbuild::Placement*> placements;
     std::vector<const mapbuild::Accumulator*> accs;
     std::vector<mapbuild::PartialInfo> infos;
     std::int64_t flightsRead = 0;
-    for (const auto& [id, merged] : tiles) {
+    for (const auto& [id, tile] : tiles) {
         ids.push_back(id);
-        placements.push_back(&*merged.placement);
-        accs.push_back(&merged.acc);
-        infos.push_back(merged.info);
-        flightsRead += merged.flightsRead;
+        placements.push_back(&*tile.placement);
+        accs.push_back(&tile.acc);
+        infos.push_back(tile.info);
+        flightsRead += tile.flightsRead;
     }
     std::printf("vyl-build: %zu partial files merged: %lld flights on %zu tiles\n", o.inputs.size(),
                 static_cast<long long>(flightsRead), tiles.size());
-    if (o.tiled) return WriteTilePartials(o.partial, infos, accs);
+    if (o.tiled)
+        return WriteTilePartials(o.partial, infos, accs, merged.logs,
+                                 merged.settings.value_or(mapbuild::PartialInfo{}));
     if (tiles.empty()) Fail("no flight in the partial maps: no map written");
     return WriteTileMaps(
         o.tiles, ids, placements, accs, infos.front().polar,
@@ -390,6 +437,7 @@ int Merge(const Options& o, const std::optional<cup::CupFile>& cup) {
     mapbuild::MergedPartials merged(!o.partial.empty());
     std::string error;
     if (!mapbuild::MergePartialFiles(o.inputs, merged, error)) Fail(error);
+    CheckExpected(o, merged.logs);
     const mapbuild::Accumulator& acc = merged.acc;
     const std::int64_t flightsRead = merged.flightsRead;
     const auto counted = static_cast<std::int64_t>(acc.flights().size());
@@ -401,7 +449,7 @@ int Merge(const Options& o, const std::optional<cup::CupFile>& cup) {
                 static_cast<long long>(Thermals(acc)), static_cast<long long>(acc.observedCells()),
                 mapbuild::kCellCount);
     if (counted == 0) Fail("no flight in the partial maps: no map written");
-    if (!o.partial.empty()) return WritePartial(o.partial, merged.info, acc);
+    if (!o.partial.empty()) return WritePartial(o.partial, merged.info, acc, merged.logs);
     return WriteMap(o.output, *merged.placement, acc, merged.info.polar,
                     mapbuild::MapSelection(merged.info.timeFilter, merged.info.triggerPoints), cup,
                     o.airports);
@@ -463,7 +511,9 @@ int Build(const Options& o, const std::optional<cup::CupFile>& cup) {
             infos.push_back({mapbuild::HeaderText(tile.placement, 0), polar, r.timeFilter,
                              r.triggerPoints, analysis});
         }
-        if (o.tiled) return WriteTilePartials(o.partial, infos, accs);
+        if (o.tiled)
+            return WriteTilePartials(o.partial, infos, accs, b.logs,
+                                     {{}, polar, r.timeFilter, r.triggerPoints, analysis});
         return WriteTileMaps(o.tiles, ids, placements, accs, polar, selection, cup, o.airports);
     }
     if (!r.placement) Fail("no map written: " + r.error);
@@ -478,7 +528,7 @@ int Build(const Options& o, const std::optional<cup::CupFile>& cup) {
         return WritePartial(
             o.partial,
             {mapbuild::HeaderText(*r.placement, 0), polar, r.timeFilter, r.triggerPoints, analysis},
-            r.acc);
+            r.acc, b.logs);
     if (counted == 0) Fail("no usable flight on the map: no map written");
     return WriteMap(o.output, *r.placement, r.acc, polar, selection, cup, o.airports);
 }

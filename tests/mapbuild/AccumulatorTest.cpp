@@ -267,6 +267,7 @@ struct RawPartial {
     std::string polar = "80 km/h 0.63 m/s, 120 km/h 1.00 m/s, 160 km/h 1.80 m/s";
     std::string analysis = "analysis 5";
     std::vector<RawFlight> flights = {RawFlight{}};
+    std::vector<std::string> logs; // written whole, each sharing nothing with the one before
 
     // What follows the header: the polar alone in the oldest layout, every setting a line now.
     std::string settings() const {
@@ -299,6 +300,14 @@ struct RawPartial {
                 put(static_cast<std::uint32_t>(c.cell), 4);
                 put(static_cast<std::uint64_t>(c.ms), 8);
                 put(static_cast<std::uint64_t>(c.vzMs), 8);
+            }
+        }
+        if (version == mapbuild::kSettingsPartialVersion) {
+            put(logs.size(), 4);
+            for (const std::string& name : logs) {
+                put(0, 2);
+                put(name.size(), 2);
+                out.insert(out.end(), name.begin(), name.end());
             }
         }
         out.insert(out.end(), {'V', 'Y', 'L', 'P', 'E', 'N', 'D', '\0'});
@@ -573,6 +582,74 @@ TEST(Partial, PartialsOfAnotherAnalysisDoNotMerge) {
         EXPECT_FALSE(ok);
         EXPECT_NE(error.find(k.words), std::string::npos) << error;
     }
+}
+
+// Partials name the logs they were built from, compactly (each name sharing its start with
+// the one before); a merge names the logs of all.
+TEST(Partial, PartialsNameTheirLogsAndMergesNameThoseOfAll) {
+    const std::vector<std::string> logs = {"logs/2019/07/15/b.igc", "logs/2019/07/15/a.igc",
+                                           "logs/2019/07/16/c.gpx", "logs/2019/07/15/a.igc",
+                                           "with\nline end.igc"};
+    const RawPartial raw;
+    Accumulator acc(true);
+    const auto bytes =
+        mapbuild::SerialisePartial({raw.header, raw.polar, {}, {}, raw.analysis}, acc, logs);
+    mapbuild::PartialContents back;
+    std::string error;
+    ASSERT_TRUE(mapbuild::ParsePartial("p.vylp", bytes, back, error)) << error;
+    EXPECT_EQ(back.logs, (std::vector<std::string>{"logs/2019/07/15/a.igc", "logs/2019/07/15/b.igc",
+                                                   "logs/2019/07/16/c.gpx"}));
+    // Three names of 21 bytes: the first whole, then from where each differs from the one
+    // before (5 bytes, then 7), each with 4 bytes of counts.
+    EXPECT_EQ(bytes.size(), RawPartial{.flights = {}}.bytes().size() + 3 * 4 + 21 + 5 + 7);
+
+    const struct {
+        const char* what;
+        std::vector<std::string> names;
+        const char* words;
+    } damaged[] = {
+        {"out of order", {"b.igc", "a.igc"}, "out of order"},
+        {"repeated", {"a.igc", "a.igc"}, "out of order"},
+        {"a control character", {"a\tb.igc"}, "control characters"},
+        {"an empty name", {""}, "damaged in its list of logs"},
+    };
+    for (const auto& c : damaged) {
+        RawPartial p;
+        p.logs = c.names;
+        mapbuild::PartialContents out;
+        EXPECT_FALSE(mapbuild::ParsePartial("p.vylp", p.bytes(), out, error)) << c.what;
+        EXPECT_NE(error.find(c.words), std::string::npos) << c.what << ": " << error;
+    }
+
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "logs-merge";
+    std::filesystem::create_directories(dir);
+    const auto write = [&](const char* name, const RawPartial& p) {
+        const std::string path = (dir / name).string();
+        const auto b = p.bytes();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        return path;
+    };
+    RawPartial one, two;
+    one.logs = {"a.igc", "b.igc"};
+    two.logs = {"b.igc", "c.igc"};
+    two.flights[0].fingerprint = 2;
+    mapbuild::MergedPartials merged(false);
+    ASSERT_TRUE(
+        mapbuild::MergePartialFiles({write("1.vylp", one), write("2.vylp", two)}, merged, error))
+        << error;
+    EXPECT_EQ(merged.logs, (std::vector<std::string>{"a.igc", "b.igc", "c.igc"}));
+
+    // What a list of logs expects: a path as find writes it matches the name given to the job.
+    const std::string list = (dir / "job-00001").string();
+    std::ofstream(list) << "./a.igc\r\nb.igc\n\nd.igc\nlogs//c.igc\n";
+    std::vector<mapbuild::MissingLog> missing;
+    ASSERT_TRUE(mapbuild::MissingLogs({list}, {"a.igc", "b.igc", "logs/c.igc"}, missing, error));
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0].log, "d.igc");
+    EXPECT_EQ(missing[0].list, list);
+    EXPECT_FALSE(mapbuild::MissingLogs({list + "-none"}, {}, missing, error));
+    EXPECT_NE(error.find("job-00001-none"), std::string::npos) << error;
 }
 
 } // namespace

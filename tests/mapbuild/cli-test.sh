@@ -108,6 +108,18 @@ check "merge equals the whole" cmp -s "$tmp/whole.vyl" "$tmp/merged.vyl"
 expect 0 "partial map written" -- "$build" --merge "$tmp/1.vylp" "$tmp/2.vylp" --partial "$tmp/12.vylp"
 expect 0 "map written" -- "$build" --merge "$tmp/3.vylp" "$tmp/12.vylp" -o "$tmp/tree.vyl"
 check "tree merge equals the whole" cmp -s "$tmp/whole.vyl" "$tmp/tree.vyl"
+# Every log accounted for: lists of the logs the jobs were given, and partials naming theirs
+# (merges of merges too), used or not.
+printf '%s\n' "$napret" "$short" >"$tmp/job-1"
+printf '%s\n' "${middle%/*}//${middle##*/}" "$nz" >"$tmp/job-2"
+expect 0 "map written" -- "$build" --merge "$tmp/12.vylp" "$tmp/3.vylp" --expect "$tmp/job-1" \
+  -o "$tmp/expected.vyl"
+expect 1 "1 log is in no partial map (its job did not come back, or its partial is not given): $nz ($tmp/job-2); run the jobs of $tmp/job-2 again" -- \
+  "$build" --merge "$tmp/12.vylp" "$tmp/3.vylp" --expect "$tmp/job-1" --expect "$tmp/job-2" \
+  -o "$tmp/refused.vyl"
+check "no map from a merge that lacks logs" test ! -e "$tmp/refused.vyl"
+expect 1 "$tmp/job-3" -- "$build" --merge "$tmp/1.vylp" --expect "$tmp/job-3" -o "$tmp/refused.vyl"
+expect 2 "--expect goes with --merge" -- "$build" --expect "$tmp/job-1" "$napret" -o "$tmp/refused.vyl"
 
 # Without --origin: partials built around the centre the summary names give the same map.
 out=$("$build" --quiet "$napret" "$short" -o "$tmp/auto.vyl")
@@ -198,9 +210,18 @@ i=0
 for log in "$logs"/*.igc; do
   i=$((i + 1))
   expect 0 "partial map written" -- "$build" --quiet --tiled --partial "$tmp/t$i.vylp" "$log"
+  [ "$log" = "$nz" ] && south=$tmp/t$i.vylp
 done
-expect 0 "tile maps written" -- "$build" --merge --tiles "$tmp/tiles-merged" "$tmp"/t*.vylp
+ls "$logs"/*.igc >"$tmp/all-logs"
+expect 0 "tile maps written" -- "$build" --merge --tiles "$tmp/tiles-merged" "$tmp"/t*.vylp \
+  --expect "$tmp/all-logs"
 check "merged tiles equal the tiles" diff -r "$tmp/tiles" "$tmp/tiles-merged"
+# A job whose logs touch no tile (a flight south of the equator) still names them.
+check "a partial naming the logs of no tile" test -s "$south"
+mv "$south" "$tmp/south.vylp"
+expect 1 "$nz ($tmp/all-logs)" -- "$build" --merge --tiles "$tmp/tiles-refused" "$tmp"/t*.vylp \
+  --expect "$tmp/all-logs"
+mv "$tmp/south.vylp" "$south"
 expect 0 "partial map written: $tmp/all-tiles.vylp ($tiles tiles)" -- \
   "$build" --quiet --tiled --partial "$tmp/all-tiles.vylp" "$logs"
 expect 1 "merge it with --tiles" -- "$build" --merge "$tmp/all-tiles.vylp" -o "$tmp/x.vyl"
