@@ -278,6 +278,13 @@ bool ReadLogNames(Reader& r, const std::string& path, std::vector<std::string>& 
                     "control characters";
             return false;
         }
+        // One way to write each list: every name shares all it can of the one before.
+        if (before && shared < 65535 && shared < before->size() && shared < name.size() &&
+            (*before)[shared] == name[shared]) {
+            error = path + ": partial map damaged: its list of logs is not written as vyl-build "
+                           "writes it";
+            return false;
+        }
     }
     return true;
 }

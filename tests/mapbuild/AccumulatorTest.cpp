@@ -612,6 +612,8 @@ TEST(Partial, PartialsNameTheirLogsAndMergesNameThoseOfAll) {
         {"repeated", {"a.igc", "a.igc"}, "out of order"},
         {"a control character", {"a\tb.igc"}, "control characters"},
         {"an empty name", {""}, "damaged in its list of logs"},
+        // Written whole, "logs/b.igc" would share "logs/" with the name before.
+        {"a name not sharing what it could", {"logs/a.igc", "logs/b.igc"}, "not written as"},
     };
     for (const auto& c : damaged) {
         RawPartial p;
