@@ -4,6 +4,7 @@
 #include "mapview/ColorMaps.h"
 #include "mapview/ViewState.h"
 
+#include <QBuffer>
 #include <QImageWriter>
 
 #include <cstdio>
@@ -55,16 +56,20 @@ bool WritePng(const MapGrid& grid, const mapview::DisplayOptions& options, const
     constexpr int kDotsPerMetre = 3937;
     image.setDotsPerMeterX(kDotsPerMetre);
     image.setDotsPerMeterY(kDotsPerMetre);
+    // Made in memory and written as bytes: Qt's writer to a file does not report a write
+    // that fails when the disk is full, and would leave an empty PNG for the old one.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image)) {
+        error = out + ": cannot make the PNG (" + writer.errorString().toStdString() + ")";
+        return false;
+    }
     fileio::Error failure;
     const bool written =
-        fileio::WriteAtomically(
-            out,
-            [&image](const std::string& temp, std::string& why) {
-                QImageWriter writer(QString::fromStdString(temp), "png");
-                if (writer.write(image)) return true;
-                why = "cannot write the PNG (" + writer.errorString().toStdString() + ")";
-                return false;
-            },
+        fileio::WriteFileAtomically(
+            out, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
             failure) &&
         fileio::WriteFileAtomically(WorldFilePath(out), WorldFile(grid.header), failure);
     if (!written) error = failure.message();

@@ -76,7 +76,18 @@ public:
         return std::nullopt;
     }
 
-    Temporary(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    // A file without a name in the target's folder (O_TMPFILE), which a process killed before
+    // its rename leaves nowhere; a named one where the file system cannot make it.
+    static std::optional<Temporary> CreateUnnamed(const std::string& target, int& errnum) {
+        std::string folder = std::filesystem::path(target).parent_path().string();
+        if (folder.empty()) folder = ".";
+        const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0) return Create(target, errnum);
+        return std::optional<Temporary>(std::in_place, fd, std::string(), target);
+    }
+
+    Temporary(int fd, std::string path, std::string target = {})
+        : fd_(fd), path_(std::move(path)), target_(std::move(target)) {}
 
     int fd() const { return fd_; }
     const std::string& path() const { return path_; }
@@ -103,16 +114,41 @@ public:
         return close();
     }
 
-    // 0 or the errno of the failure.
+    // 0 or the errno of the failure. A file without a name gets one beside the target first
+    // (a file that exists for the moment of the rename only).
     int renameTo(const std::string& target) {
+        if (path_.empty() && !target_.empty()) {
+            int failure = 0;
+            std::optional<Temporary> named = Create(target_, failure);
+            if (!named) return failure;
+            named->close();
+            std::remove(named->path_.c_str());
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named->path_.c_str(),
+                         AT_SYMLINK_FOLLOW) != 0)
+                return errno;
+            path_ = std::move(named->path_);
+            named->path_.clear();
+            if (fd_ >= 0) {
+                ::close(fd_);
+                fd_ = -1;
+            }
+        }
         if (std::rename(path_.c_str(), target.c_str()) != 0) return errno;
         path_.clear();
+        return 0;
+    }
+
+    // Keeps the descriptor open: a file without a name is reached through it only.
+    int flush() {
+        if (fd_ >= 0 && ::fsync(fd_) != 0) return errno;
         return 0;
     }
 
 private:
     int fd_;
     std::string path_;
+    std::string target_; // for a file without a name
 };
 
 constexpr const char* kCannotCreate = "cannot create a file in its folder";
@@ -215,12 +251,12 @@ bool WriteFile(const std::string& path, std::string_view bytes, Error& error) {
 
 bool WriteInPiecesAtomically(const std::string& target, const PieceWriter& write, Error& error) {
     int failure = 0;
-    std::optional<Temporary> temp = Temporary::Create(target, failure);
+    std::optional<Temporary> temp = Temporary::CreateUnnamed(target, failure);
     if (!temp) return Fail(error, target, kCannotCreate, failure);
     write([&](std::string_view piece) {
         if (failure == 0) failure = WriteAll(temp->fd(), piece);
     });
-    if (failure == 0) failure = temp->sync();
+    if (failure == 0) failure = temp->flush();
     if (failure != 0) return Fail(error, target, kCannotWrite, failure);
     failure = temp->renameTo(target);
     return failure == 0 || Fail(error, target, kCannotReplace, failure);
