@@ -601,7 +601,9 @@ TEST(Partial, PartialsNameTheirLogsAndMergesNameThoseOfAll) {
                                                    "logs/2019/07/16/c.gpx"}));
     // Three names of 21 bytes: the first whole, then from where each differs from the one
     // before (5 bytes, then 7), each with 4 bytes of counts.
-    EXPECT_EQ(bytes.size(), RawPartial{.flights = {}}.bytes().size() + 3 * 4 + 21 + 5 + 7);
+    RawPartial none;
+    none.flights.clear();
+    EXPECT_EQ(bytes.size(), none.bytes().size() + 3 * 4 + 21 + 5 + 7);
 
     const struct {
         const char* what;
