@@ -3,22 +3,12 @@
 // the Open dialog keeps its folder, and the build those choices ask for, checked before any log
 // is read.
 
-#include "cup/Cup.h"
-#include "flightlog/Polar.h"
-#include "flightlog/TimeFilter.h"
+#include "mapbuild/BuildRequest.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
-#include <string>
-#include <utility>
-#include <vector>
-
-namespace terrain {
-class Terrain;
-}
 
 struct BuildChoices {
     enum class PolarFrom { GliderType = 0, Table = 1, Points = 2 };
@@ -46,18 +36,11 @@ struct BuildChoices {
 BuildChoices LoadBuildChoices();
 void SaveBuildChoices(const BuildChoices& choices);
 
-// A build the choices ask for, as vyl-build would run it with the same choices.
+// A build the choices ask for: the request vyl-build would fill from the same choices, and what
+// it names opened and checked.
 struct BuildRequest {
-    std::vector<std::string> logs; // every log, folders searched
-    std::optional<std::pair<double, double>> centre;
-    std::optional<flightlog::Polar> polar; // none: each log's glider type picks
-    std::string polarName;                 // the table's entry, when chosen by name
-    std::string airportsPath;
-    std::optional<cup::CupFile> airports;
-    flightlog::TimeFilter timeFilter;
-    std::shared_ptr<const terrain::Terrain> terrain; // null without one
-    bool triggerPoints = false;
-    std::string output;
+    mapbuild::BuildRequest request;
+    mapbuild::OpenedRequest opened;
 };
 
 // The request, or nothing with error saying what is missing or wrong (naming the file and the

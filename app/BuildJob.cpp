@@ -1,13 +1,10 @@
 #include "app/BuildJob.h"
 
-#include "mapbuild/Build.h"
-#include "mapbuild/BuiltMap.h"
 #include "mapbuild/Report.h"
 
 #include <QFile>
 #include <QMetaObject>
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -54,24 +51,17 @@ void BuildJob::post(std::function<void()> f) {
 }
 
 void BuildJob::run() {
-    const BuildRequest& r = request_;
-    mapbuild::BuildOptions b;
-    b.logs = r.logs;
-    b.centre = r.centre;
-    b.polar = r.polar;
-    b.timeFilter = r.timeFilter;
-    b.terrain = r.terrain;
-    b.triggerPoints = r.triggerPoints;
-    b.jobs = std::max(1u, std::thread::hardware_concurrency());
-    b.listThermals = false;
-    b.keepLogReports = false; // memory stays flat however many logs there are
-    QStringList logLines;
-    b.logDone = [&](const mapbuild::LogReport& log) {
+    const mapbuild::BuildRequest& r = request_.request;
+    QStringList summary, logLines;
+    mapbuild::BuildEvents events;
+    events.heading = [&](const std::string& text) { summary << Text(text); };
+    events.line = [&](const std::string& text) { summary << Text(text); };
+    events.logDone = [&](const mapbuild::LogReport& log) {
         for (const std::string& line : mapbuild::LogLines(log))
             logLines << Text(line);
     };
     auto lastProgress = std::chrono::steady_clock::time_point{};
-    b.progress = [&](const mapbuild::BuildProgress& p) {
+    events.progress = [&](const mapbuild::BuildProgress& p) {
         // Ten a second are enough to watch; one waits at a time, so that a window busy elsewhere
         // gets the latest, not a queue.
         const auto now = std::chrono::steady_clock::now();
@@ -85,22 +75,15 @@ void BuildJob::run() {
             if (onProgress) onProgress(s);
         });
     };
-    b.cancelled = [this] {
+    events.cancelled = [this] {
         if (pacing) pacing();
         return stop_.load();
     };
-    const std::string polarSetting = flightlog::PolarSetting(r.polar);
-    // What the information text says the map holds, as vyl-build words it.
-    const std::string selection = mapbuild::SelectionOf(b);
-    const std::vector<cup::Waypoint>* airfields = r.airports ? &r.airports->waypoints : nullptr;
-    b.snapshotInterval = liveMapInterval;
-    b.snapshot = [&](const mapbuild::Accumulator& acc, const mapbuild::Placement& placement) {
-        if (liveMapQueued_.load() || acc.flights().empty()) return;
-        mapbuild::BuiltMap written;
-        fileio::Error error;
+    events.snapshotInterval = liveMapInterval;
+    events.snapshot = [&](const mapbuild::Accumulator& acc, const mapbuild::Placement& placement) {
         // The live map is only for the screen: one that cannot be written is skipped.
-        if (!mapbuild::WriteBuiltMap(livePath_, placement, acc, polarSetting, selection, airfields,
-                                     written, error))
+        if (liveMapQueued_.load() || acc.flights().empty() ||
+            !mapbuild::WriteMapSoFar(livePath_, r, request_.opened, acc, placement))
             return;
         liveMapQueued_ = true;
         post([this] {
@@ -108,51 +91,25 @@ void BuildJob::run() {
             if (onLiveMap) onLiveMap();
         });
     };
+    // Once the logs are read: a cancel that comes later is too late, the map is written.
+    events.writing = [this] {
+        std::lock_guard lock(mutex_);
+        writing_ = !cancelled_;
+        return writing_;
+    };
 
-    const mapbuild::BuildResult result = mapbuild::BuildFromLogs(b);
+    const mapbuild::BuildReport report = mapbuild::RunBuild(r, request_.opened, events);
 
     BuildOutcome out;
-    {
-        std::lock_guard lock(mutex_);
-        out.cancelled = cancelled_;
-        writing_ = !cancelled_;
-    }
+    out.cancelled = report.cancelled;
+    out.written = report.written;
     if (!out.cancelled) {
-        for (const std::string& line : mapbuild::SummaryLines(result, r.polar, r.polarName))
-            out.summary << Text(line);
-        if (r.airports)
-            for (const std::string& problem : r.airports->problems)
-                out.summary << Text(r.airportsPath + " " + problem);
-        const auto counted = result.acc.flights().size();
-        if (!result.placement) {
-            out.error = Text("no map written: " + result.error);
-        } else {
-            if (!r.centre)
-                out.summary << QString::asprintf(
-                    "centre: %.3f,%.3f, the 300 x 300 km square with the most time",
-                    result.centre.first, result.centre.second);
-            if (!result.placement->note.empty())
-                out.summary << Text("placement: " + result.placement->note);
-            if (counted == 0) {
-                out.error = QStringLiteral("no usable flight on the map: no map written");
-            } else {
-                mapbuild::BuiltMap written;
-                fileio::Error error;
-                out.written =
-                    mapbuild::WriteBuiltMap(r.output, *result.placement, result.acc, polarSetting,
-                                            selection, airfields, written, error);
-                auto lines = mapbuild::MapWrittenLines(r.output, *result.placement, written,
-                                                       r.airports ? r.airportsPath : std::string());
-                // The airports' lines whether or not the map could be written.
-                if (!out.written) {
-                    lines.pop_back();
-                    out.error = Text(error.message());
-                }
-                for (const std::string& line : lines)
-                    out.summary << Text(line);
-            }
-        }
+        out.summary = summary;
+        if (request_.opened.airports)
+            for (const std::string& problem : request_.opened.airports->problems)
+                out.summary << Text(r.airports + " " + problem);
         out.summary << logLines;
+        out.error = Text(report.error);
         if (!out.error.isEmpty()) out.summary << out.error;
     }
     out.seconds =

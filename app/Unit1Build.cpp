@@ -101,7 +101,7 @@ bool TForm1::StartBuild(const BuildChoices& choices) {
     build_->onFinished = [this] { platform::Guarded([this] { buildFinished(); }); };
     setBuildCommandsEnabled(false);
 
-    buildProgress_ = new BuildProgressWindow(Shown(build_->request().output), this);
+    buildProgress_ = new BuildProgressWindow(Shown(build_->request().request.output), this);
     buildProgress_->onCancel = [this] { CancelBuild(); };
     buildProgress_->adjustSize();
     PlaceBelow(*this, *buildProgress_);
@@ -141,8 +141,8 @@ void TForm1::showLiveMap() {
     // Opened as a map of its own, so File > Open... keeps the file chosen last.
     if (!OpenMapFile(QFile::encodeName(build_->liveMapPath()).toStdString())) return;
     liveMapShown_ = true;
-    setWindowTitle(QStringLiteral(" Corvalind  ( building ") + Shown(build_->request().output) +
-                   QStringLiteral(" )"));
+    setWindowTitle(QStringLiteral(" Corvalind  ( building ") +
+                   Shown(build_->request().request.output) + QStringLiteral(" )"));
 }
 
 void TForm1::buildFinished() {
@@ -156,7 +156,7 @@ void TForm1::buildFinished() {
     }
     setBuildCommandsEnabled(true);
     const BuildOutcome& out = job->outcome();
-    const std::string& output = job->request().output;
+    const std::string& output = job->request().request.output;
     if (out.written) {
         if (!liveMapShown_)
             batchRedraws([this] {

@@ -118,13 +118,13 @@ TEST_F(BuildWindow, ChoicesAreCheckedBeforeAnyLogIsRead) {
     const Case cases[] = {
         {"no logs", [](BuildChoices& c) { c.logs.clear(); }, "Add the flight logs"},
         {"a folder without logs", [&](BuildChoices& c) { c.logs = {Q(dir.file("empty"))}; },
-         "no flight logs (*.igc, *.gpx) in " + Q(dir.file("empty"))},
+         "No flight logs (*.igc, *.gpx) in " + Q(dir.file("empty"))},
         {"a polar the table lacks",
          [](BuildChoices& c) {
              c.polarFrom = BuildChoices::PolarFrom::Table;
              c.polarName = "Nimbus 99";
          },
-         "The polar table has no \"Nimbus 99\""},
+         "The polar \"Nimbus 99\" cannot be used: no polar of that name in the table"},
         {"two points of a polar",
          [](BuildChoices& c) {
              c.polarFrom = BuildChoices::PolarFrom::Points;
@@ -136,7 +136,7 @@ TEST_F(BuildWindow, ChoicesAreCheckedBeforeAnyLogIsRead) {
              c.automaticPlacement = false;
              c.centre = "46.2";
          },
-         "The centre \"46.2\" is no position"},
+         "The centre \"46.2\" must look like LAT,LON"},
         {"a centre in the south",
          [](BuildChoices& c) {
              c.automaticPlacement = false;
@@ -147,7 +147,7 @@ TEST_F(BuildWindow, ChoicesAreCheckedBeforeAnyLogIsRead) {
          Q(dir.file("none.cup")) + ": cannot read (No such file or directory)"},
         {"an airport file without a waypoint",
          [&](BuildChoices& c) { c.airports = Q(dir.file("garbage.cup")); },
-         "The airport file " + Q(dir.file("garbage.cup")) + " holds no waypoint"},
+         "Airport file " + Q(dir.file("garbage.cup")) + ": no waypoint could be read"},
         {"months past December", [](BuildChoices& c) { c.months = "13-2"; },
          "The filter \"13-2\" cannot be used: months: expected FROM-TO with months 1 to 12"},
         {"dates the wrong way round", [](BuildChoices& c) { c.dates = "2019-09-01..2019-03-01"; },
@@ -162,6 +162,11 @@ TEST_F(BuildWindow, ChoicesAreCheckedBeforeAnyLogIsRead) {
         {"a map in a missing folder",
          [&](BuildChoices& c) { c.output = Q(dir.file("nowhere/map.vyl")); },
          "the folder " + Q(dir.file("nowhere")) + " does not exist"},
+        {"a map that is a folder", [&](BuildChoices& c) { c.output = Q(dir.file("empty")); },
+         "The map " + Q(dir.file("empty")) + " cannot be written: it is a folder."},
+        {"a map under a file",
+         [&](BuildChoices& c) { c.output = Q(dir.file("garbage.cup/sub/map.vyl")); },
+         Q(dir.file("garbage.cup")) + " is a file, not a folder."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,7 +352,6 @@ TEST_F(BuildWindow, ABuildWithoutAMapSaysWhyAndLeavesTheMapShown) {
     std::filesystem::create_directory(dir.file("south"));
     std::filesystem::copy_file(std::string(VYL_IGC_DIR) + "/new_zealand.igc",
                                dir.file("south/new_zealand.igc"));
-    std::filesystem::create_directory(dir.file("taken.vyl"));
     struct Case {
         const char* name;
         std::function<void(BuildChoices&)> change;
@@ -356,9 +360,6 @@ TEST_F(BuildWindow, ABuildWithoutAMapSaysWhyAndLeavesTheMapShown) {
     const Case cases[] = {
         {"only a southern flight", [&](BuildChoices& c) { c.logs = {Q(dir.file("south"))}; },
          "no flight with time in the air north of the equator"},
-        {"a map file that is a folder",
-         [&](BuildChoices& c) { c.output = Q(dir.file("taken.vyl")); },
-         Q(dir.file("taken.vyl")) + ": "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -65,6 +65,12 @@ cp "$logs/LICENSE" "$tmp/notlogs/b.IGC"
 expect 1 "no map written: none of the 2 files given holds a flight log's fixes" -- \
   "$build" --quiet "$tmp/notlogs" -o "$tmp/keep.vyl"
 rm -r "$tmp/notlogs"
+# An output that cannot be written is said before any log is read, with the right reason.
+expect 1 "the map $tmp cannot be written: it is a folder" -- "$build" --quiet "$napret" -o "$tmp"
+expect 1 "$tmp/keep.vyl is a file, not a folder" -- \
+  "$build" --quiet "$napret" -o "$tmp/keep.vyl/sub/x.vyl"
+expect 1 "the folder $tmp/nowhere does not exist" -- \
+  "$build" --quiet "$napret" --thermals "$tmp/nowhere/t.csv" -o "$tmp/x.vyl"
 check "existing map untouched" test "$(cat "$tmp/keep.vyl")" = keep
 check "no temporary file left" test "$(ls "$tmp")" = keep.vyl
 
