@@ -66,9 +66,28 @@ QString StartFolder(const QString& path) {
 BuildDialog::BuildDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Build Map from Flight Logs"));
     setAcceptDrops(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(logsBox(), 1);
+    layout->addWidget(airportsBox());
+    layout->addWidget(polarBox());
+    layout->addWidget(placementBox());
+    layout->addWidget(timeBox());
+    layout->addWidget(terrainBox());
+    layout->addWidget(outputBox());
+    layout->addLayout(buttonRow());
+    resize(560, minimumSizeHint().height());
+    connectBrowsing();
+    for (QRadioButton* b :
+         {polarByType, polarFromTable, polarFromPoints, placeAutomatically, placeAtCentre})
+        connect(b, &QRadioButton::toggled, this, [this] { updateEnabled(); });
+    connect(buildButton, &QPushButton::clicked, this, [this] { build(); });
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    setChoices({});
+}
 
-    auto* logsBox = new QGroupBox(QStringLiteral("Flight logs (IGC files and folders; drop them "
-                                                 "here)"));
+QGroupBox* BuildDialog::logsBox() {
+    auto* box = new QGroupBox(QStringLiteral("Flight logs (IGC files and folders; drop them "
+                                             "here)"));
     logList = new QListWidget;
     logList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     logList->setMinimumHeight(90);
@@ -80,18 +99,26 @@ BuildDialog::BuildDialog(QWidget* parent) : QDialog(parent) {
     logButtons->addWidget(addFolder);
     logButtons->addWidget(removeLogs);
     logButtons->addStretch();
-    auto* logsLayout = new QHBoxLayout(logsBox);
+    auto* logsLayout = new QHBoxLayout(box);
     logsLayout->addWidget(logList, 1);
     logsLayout->addLayout(logButtons);
 
-    auto* airportsBox = new QGroupBox(QStringLiteral("Airports (a CUP waypoint file; optional)"));
+    return box;
+}
+
+QGroupBox* BuildDialog::airportsBox() {
+    auto* box = new QGroupBox(QStringLiteral("Airports (a CUP waypoint file; optional)"));
     airports = new QLineEdit;
     browseAirports = new QPushButton(QStringLiteral("Browse..."));
-    auto* airportsLayout = new QHBoxLayout(airportsBox);
+    auto* airportsLayout = new QHBoxLayout(box);
     airportsLayout->addWidget(airports, 1);
     airportsLayout->addWidget(browseAirports);
 
-    auto* polarBox = new QGroupBox(QStringLiteral("Polar"));
+    return box;
+}
+
+QGroupBox* BuildDialog::polarBox() {
+    auto* box = new QGroupBox(QStringLiteral("Polar"));
     polarByType =
         new QRadioButton(QStringLiteral("From each log's aircraft (its type or its flight)"));
     polarFromTable = new QRadioButton(QStringLiteral("From the table:"));
@@ -105,12 +132,16 @@ BuildDialog::BuildDialog(QWidget* parent) : QDialog(parent) {
     polarGroup->addButton(polarByType);
     polarGroup->addButton(polarFromTable);
     polarGroup->addButton(polarFromPoints);
-    auto* polarLayout = new QVBoxLayout(polarBox);
+    auto* polarLayout = new QVBoxLayout(box);
     polarLayout->addLayout(Row(polarByType));
     polarLayout->addLayout(Row(polarFromTable, polarName));
     polarLayout->addLayout(Row(polarFromPoints, polarPoints));
 
-    auto* placeBox = new QGroupBox(QStringLiteral("Placement"));
+    return box;
+}
+
+QGroupBox* BuildDialog::placementBox() {
+    auto* box = new QGroupBox(QStringLiteral("Placement"));
     placeAutomatically =
         new QRadioButton(QStringLiteral("Automatic: the 300 x 300 km square with the most time"));
     placeAtCentre = new QRadioButton(QStringLiteral("Centre (decimal degrees, north, east):"));
@@ -119,23 +150,31 @@ BuildDialog::BuildDialog(QWidget* parent) : QDialog(parent) {
     auto* placeGroup = new QButtonGroup(this);
     placeGroup->addButton(placeAutomatically);
     placeGroup->addButton(placeAtCentre);
-    auto* placeLayout = new QVBoxLayout(placeBox);
+    auto* placeLayout = new QVBoxLayout(box);
     placeLayout->addLayout(Row(placeAutomatically));
     placeLayout->addLayout(Row(placeAtCentre, centre));
 
-    auto* timeBox = new QGroupBox(QStringLiteral("Season and time of day (optional)"));
+    return box;
+}
+
+QGroupBox* BuildDialog::timeBox() {
+    auto* box = new QGroupBox(QStringLiteral("Season and time of day (optional)"));
     months = new QLineEdit;
     months->setPlaceholderText(QStringLiteral("all; e.g. 5-7, or 11-2 through the new year"));
     dates = new QLineEdit;
     dates->setPlaceholderText(QStringLiteral("all; e.g. 2025-05-01..2025-07-31"));
     hoursAfterSunrise = new QLineEdit;
     hoursAfterSunrise->setPlaceholderText(QStringLiteral("all; e.g. 2-6"));
-    auto* timeLayout = new QFormLayout(timeBox);
+    auto* timeLayout = new QFormLayout(box);
     timeLayout->addRow(QStringLiteral("Months:"), months);
     timeLayout->addRow(QStringLiteral("Dates:"), dates);
     timeLayout->addRow(QStringLiteral("Hours after sunrise:"), hoursAfterSunrise);
 
-    auto* terrainBox = new QGroupBox(
+    return box;
+}
+
+QGroupBox* BuildDialog::terrainBox() {
+    auto* box = new QGroupBox(
         QStringLiteral("Terrain model (optional: GeoTIFF, VRT or any raster GDAL reads)"));
     terrain = new QLineEdit;
     browseTerrain = new QPushButton(QStringLiteral("Browse..."));
@@ -144,17 +183,25 @@ BuildDialog::BuildDialog(QWidget* parent) : QDialog(parent) {
     auto* terrainRow = new QHBoxLayout;
     terrainRow->addWidget(terrain, 1);
     terrainRow->addWidget(browseTerrain);
-    auto* terrainLayout = new QVBoxLayout(terrainBox);
+    auto* terrainLayout = new QVBoxLayout(box);
     terrainLayout->addLayout(terrainRow);
     terrainLayout->addWidget(triggerPoints);
 
-    auto* outputBox = new QGroupBox(QStringLiteral("Map file to write"));
+    return box;
+}
+
+QGroupBox* BuildDialog::outputBox() {
+    auto* box = new QGroupBox(QStringLiteral("Map file to write"));
     output = new QLineEdit;
     browseOutput = new QPushButton(QStringLiteral("Browse..."));
-    auto* outputLayout = new QHBoxLayout(outputBox);
+    auto* outputLayout = new QHBoxLayout(box);
     outputLayout->addWidget(output, 1);
     outputLayout->addWidget(browseOutput);
 
+    return box;
+}
+
+QBoxLayout* BuildDialog::buttonRow() {
     buildButton = new QPushButton(QStringLiteral("Build"));
     buildButton->setDefault(true);
     cancelButton = new QPushButton(QStringLiteral("Cancel"));
@@ -163,17 +210,11 @@ BuildDialog::BuildDialog(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(buildButton);
     buttons->addWidget(cancelButton);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(logsBox, 1);
-    layout->addWidget(airportsBox);
-    layout->addWidget(polarBox);
-    layout->addWidget(placeBox);
-    layout->addWidget(timeBox);
-    layout->addWidget(terrainBox);
-    layout->addWidget(outputBox);
-    layout->addLayout(buttons);
-    resize(560, minimumSizeHint().height());
+    return buttons;
+}
 
+// The buttons that add and remove logs and browse for files.
+void BuildDialog::connectBrowsing() {
     connect(addFiles, &QPushButton::clicked, this, [this] {
         addLogs(QFileDialog::getOpenFileNames(
             this, QStringLiteral("Add Flight Logs"), QString(),
@@ -212,12 +253,6 @@ BuildDialog::BuildDialog(QWidget* parent) : QDialog(parent) {
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             output->setText(dialog.selectedFiles().first());
     });
-    for (QRadioButton* b :
-         {polarByType, polarFromTable, polarFromPoints, placeAutomatically, placeAtCentre})
-        connect(b, &QRadioButton::toggled, this, [this] { updateEnabled(); });
-    connect(buildButton, &QPushButton::clicked, this, [this] { build(); });
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    setChoices({});
 }
 
 void BuildDialog::setChoices(const BuildChoices& c) {

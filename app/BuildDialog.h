@@ -11,9 +11,11 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -65,6 +67,16 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The dialog's parts, top to bottom.
+    QGroupBox* logsBox();
+    QGroupBox* airportsBox();
+    QGroupBox* polarBox();
+    QGroupBox* placementBox();
+    QGroupBox* timeBox();
+    QGroupBox* terrainBox();
+    QGroupBox* outputBox();
+    QBoxLayout* buttonRow();
+    void connectBrowsing();
     void build();
     void updateEnabled();
 };

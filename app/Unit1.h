@@ -206,6 +206,9 @@ protected:
 
 private:
     void buildControls();
+    void createControls();
+    void createMenu();
+    void setFocusOrder();
     void connectHandlers();
     void runConstructionSteps();
     void layoutControls();

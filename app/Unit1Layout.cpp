@@ -139,6 +139,14 @@ void TForm1::buildControls() {
     };
     surface_->onWheel = [this](QPoint p, int n) { platform::Guarded([&] { MapWheel(p, n); }); };
 
+    createControls();
+    layoutControls();
+    createMenu();
+    setFocusOrder();
+}
+
+// The controls on the client area, in the order the window had them made.
+void TForm1::createControls() {
     auto* parent = surface_;
     ScrollBar1 = new QScrollBar(Qt::Horizontal, parent);
     ScrollBar2 = new QScrollBar(Qt::Vertical, parent);
@@ -183,9 +191,9 @@ void TForm1::buildControls() {
     HeaderControl1 = new QWidget(parent); // takes no room and shows nothing
     HeaderControl1->setGeometry(0, 0, 0, 0);
     HeaderControl1->hide();
+}
 
-    layoutControls();
-
+void TForm1::createMenu() {
     MainMenu1 = menuBar();
     File1 = MainMenu1->addMenu(QStringLiteral("File"));
     Open1 = File1->addAction(QStringLiteral("Open..."));
@@ -204,7 +212,9 @@ void TForm1::buildControls() {
     Information1->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
     Print1->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     Exit1->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+}
 
+void TForm1::setFocusOrder() {
     // Keyboard focus order; the up-down control and the header bar take none, and a radio
     // group takes it on its selected item (the others are passed over).
     QList<QWidget*> chain{ScrollBar1, ScrollBar2, CheckBox1};

@@ -290,16 +290,14 @@ bool ReadLogNames(Reader& r, const std::string& path, std::vector<std::string>& 
 }
 
 // One partial from bytes at pos; pos is left after its end mark.
-bool ParseOne(const std::string& path, const std::vector<std::uint8_t>& bytes, std::size_t& pos,
-              PartialContents& out, std::string& error) {
-    Reader r(bytes);
-    r.pos = pos;
+// The mark, version and header of a partial, and its count of flights.
+bool ReadHeader(Reader& r, const std::string& path, PartialContents& read, std::uint32_t& version,
+                std::uint64_t& count, std::string& error) {
     char magic[8];
     if (!r.raw(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0) {
         error = path + ": not a partial map of vyl-build (no VYLPART mark at its start)";
         return false;
     }
-    std::uint32_t version = 0;
     if (!r.u32(version)) {
         error = path + ": partial map cut short before its version";
         return false;
@@ -310,8 +308,6 @@ bool ParseOne(const std::string& path, const std::vector<std::uint8_t>& bytes, s
                 std::to_string(kSettingsPartialVersion);
         return false;
     }
-    PartialContents read;
-    std::uint64_t count = 0;
     std::string settings;
     const bool texts =
         version == kSettingsPartialVersion
@@ -350,68 +346,86 @@ bool ParseOne(const std::string& path, const std::vector<std::uint8_t>& bytes, s
                 std::to_string(count) + " does not fit its size)";
         return false;
     }
+    return true;
+}
+
+// One flight of a partial and its cells, checked as the builder writes them: fingerprints rising
+// from the previous flight's, cells on the grid and rising, each within the flight's time.
+bool ReadFlight(Reader& r, const std::string& path, std::uint64_t i, const FlightCells* previous,
+                FlightCells& f, std::string& error) {
+    const std::string flight = path + ": partial map damaged: flight " + std::to_string(i + 1);
+    std::uint32_t n = 0;
+    if (!r.u64(f.fingerprint) || !r.i64(f.takeoff) || !r.i64(f.landing) || !r.i32(f.thermals) ||
+        !r.u32(n) || n > r.left() / 20) {
+        error = path + ": partial map cut short in flight " + std::to_string(i + 1);
+        return false;
+    }
+    if (previous && f.fingerprint <= previous->fingerprint) {
+        error = flight + " is out of order or repeated (fingerprints must rise)";
+        return false;
+    }
+    if (const std::string wrong = CheckFlight(f); !wrong.empty()) {
+        error = flight + " " + wrong;
+        return false;
+    }
+    if (n == 0) {
+        error = flight + " observes no cell";
+        return false;
+    }
+    const std::int64_t flightMs = (f.landing - f.takeoff) * 1000;
+    std::int64_t totalMs = 0;
+    f.cells.resize(n);
+    for (std::size_t k = 0; k < f.cells.size(); ++k) {
+        CellContribution& c = f.cells[k];
+        r.i32(c.cell);
+        r.i64(c.ms);
+        r.i64(c.vzMs);
+        if (c.cell < 0 || c.cell >= kCellCount) {
+            error = flight + " has a cell outside the grid (index " + std::to_string(c.cell) + ")";
+            return false;
+        }
+        if (k > 0 && c.cell <= f.cells[k - 1].cell) {
+            error = flight + " has its cells out of order";
+            return false;
+        }
+        if (c.ms <= 0 || c.ms > flightMs) {
+            error = flight + " has " + std::to_string(c.ms) + " ms in the cell at " + Cell(c.cell) +
+                    ", not within its " + std::to_string(f.landing - f.takeoff) + " s in the air";
+            return false;
+        }
+        // |vzMs| <= kMaxAirVzMmPerS * ms, written so that nothing overflows.
+        const std::int64_t limit = kMaxAirVzMmPerS * c.ms; // ms <= 7 days: no overflow
+        if (c.vzMs > limit || c.vzMs < -limit) {
+            error = flight + " has a vertical speed beyond " +
+                    std::to_string(static_cast<int>(kMaxAirVz)) + " m/s in the cell at " +
+                    Cell(c.cell);
+            return false;
+        }
+        totalMs += c.ms;
+    }
+    // Each sample is rounded to the millisecond on its own: a little slack over the
+    // flight's length, never more.
+    if (totalMs > flightMs + flightMs / 100 + 1000) {
+        error = flight + " observes " + std::to_string(totalMs / 1000) + " s, more than its " +
+                std::to_string(f.landing - f.takeoff) + " s from take-off to landing";
+        return false;
+    }
+    return true;
+}
+
+bool ParseOne(const std::string& path, const std::vector<std::uint8_t>& bytes, std::size_t& pos,
+              PartialContents& out, std::string& error) {
+    Reader r(bytes);
+    r.pos = pos;
+    PartialContents read;
+    std::uint32_t version = 0;
+    std::uint64_t count = 0;
+    if (!ReadHeader(r, path, read, version, count, error)) return false;
     read.flights.resize(static_cast<std::size_t>(count));
     for (std::uint64_t i = 0; i < count; ++i) {
-        FlightCells& f = read.flights[static_cast<std::size_t>(i)];
-        const std::string flight = path + ": partial map damaged: flight " + std::to_string(i + 1);
-        std::uint32_t n = 0;
-        if (!r.u64(f.fingerprint) || !r.i64(f.takeoff) || !r.i64(f.landing) || !r.i32(f.thermals) ||
-            !r.u32(n) || n > r.left() / 20) {
-            error = path + ": partial map cut short in flight " + std::to_string(i + 1);
+        const FlightCells* previous = i ? &read.flights[static_cast<std::size_t>(i - 1)] : nullptr;
+        if (!ReadFlight(r, path, i, previous, read.flights[static_cast<std::size_t>(i)], error))
             return false;
-        }
-        if (i > 0 && f.fingerprint <= read.flights[static_cast<std::size_t>(i - 1)].fingerprint) {
-            error = flight + " is out of order or repeated (fingerprints must rise)";
-            return false;
-        }
-        if (const std::string wrong = CheckFlight(f); !wrong.empty()) {
-            error = flight + " " + wrong;
-            return false;
-        }
-        if (n == 0) {
-            error = flight + " observes no cell";
-            return false;
-        }
-        const std::int64_t flightMs = (f.landing - f.takeoff) * 1000;
-        std::int64_t totalMs = 0;
-        f.cells.resize(n);
-        for (std::size_t k = 0; k < f.cells.size(); ++k) {
-            CellContribution& c = f.cells[k];
-            r.i32(c.cell);
-            r.i64(c.ms);
-            r.i64(c.vzMs);
-            if (c.cell < 0 || c.cell >= kCellCount) {
-                error =
-                    flight + " has a cell outside the grid (index " + std::to_string(c.cell) + ")";
-                return false;
-            }
-            if (k > 0 && c.cell <= f.cells[k - 1].cell) {
-                error = flight + " has its cells out of order";
-                return false;
-            }
-            if (c.ms <= 0 || c.ms > flightMs) {
-                error = flight + " has " + std::to_string(c.ms) + " ms in the cell at " +
-                        Cell(c.cell) + ", not within its " + std::to_string(f.landing - f.takeoff) +
-                        " s in the air";
-                return false;
-            }
-            // |vzMs| <= kMaxAirVzMmPerS * ms, written so that nothing overflows.
-            const std::int64_t limit = kMaxAirVzMmPerS * c.ms; // ms <= 7 days: no overflow
-            if (c.vzMs > limit || c.vzMs < -limit) {
-                error = flight + " has a vertical speed beyond " +
-                        std::to_string(static_cast<int>(kMaxAirVz)) + " m/s in the cell at " +
-                        Cell(c.cell);
-                return false;
-            }
-            totalMs += c.ms;
-        }
-        // Each sample is rounded to the millisecond on its own: a little slack over the
-        // flight's length, never more.
-        if (totalMs > flightMs + flightMs / 100 + 1000) {
-            error = flight + " observes " + std::to_string(totalMs / 1000) + " s, more than its " +
-                    std::to_string(f.landing - f.takeoff) + " s from take-off to landing";
-            return false;
-        }
     }
     if (version == kSettingsPartialVersion && !ReadLogNames(r, path, read.logs, error))
         return false;
