@@ -1,26 +1,22 @@
 #include "export/Mosaic.h"
 
 #include "fileio/Files.h"
-
-#include <cpl_error.h>
-#include <gdal.h>
-#include <gdal_frmts.h>
-#include <gdal_utils.h>
+#include "gdal/GdalLibrary.h"
 
 #include <filesystem>
-#include <mutex>
 
 namespace vylexport {
 
 bool WriteMosaic(const std::vector<std::string>& geotiffs, const std::string& out,
                  std::string& error) {
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        GDALRegister_GTiff();
-        GDALRegister_VRT();
-    });
     if (geotiffs.empty()) {
         error = out + ": no GeoTIFF to join into a mosaic";
+        return false;
+    }
+    std::string unloaded;
+    const vylgdal::Functions* gdal = vylgdal::Load(unloaded);
+    if (!gdal) {
+        error = out + ": cannot be written: " + unloaded;
         return false;
     }
     // GDAL names a source relative to the VRT only when the VRT's folder is a prefix of the
@@ -39,28 +35,27 @@ bool WriteMosaic(const std::vector<std::string>& geotiffs, const std::string& ou
             const std::string vrt = std::filesystem::absolute(temp).lexically_normal().string();
             char* args[] = {const_cast<char*>("-resolution"), const_cast<char*>("highest"),
                             nullptr};
-            GDALBuildVRTOptions* options = GDALBuildVRTOptionsNew(args, nullptr);
-            CPLErrorReset();
+            const vylgdal::BuildVrtOptions options(gdal->GDALBuildVRTOptionsNew(args, nullptr));
+            gdal->CPLErrorReset();
             int usageError = FALSE;
-            GDALDatasetH ds = GDALBuildVRT(vrt.c_str(), static_cast<int>(names.size()), nullptr,
-                                           names.data(), options, &usageError);
-            GDALBuildVRTOptionsFree(options);
+            vylgdal::Dataset ds(gdal->GDALBuildVRT(vrt.c_str(), static_cast<int>(names.size()),
+                                                   nullptr, names.data(), options.get(),
+                                                   &usageError));
             // GDALBuildVRT leaves out a source it cannot open with a warning only: a mosaic
             // missing a tile is no mosaic.
-            const bool warned = CPLGetLastErrorType() != CE_None;
-            const std::string reason = CPLGetLastErrorMsg();
+            const bool warned = gdal->CPLGetLastErrorType() != CE_None;
+            const std::string reason = gdal->CPLGetLastErrorMsg();
             if (!ds) {
                 why = reason.empty() ? "cannot build the mosaic" : reason;
                 return false;
             }
-            CPLErrorReset();
-            GDALClose(ds);
+            const bool closed = vylgdal::Close(ds);
             if (warned) {
                 why = reason;
                 return false;
             }
-            if (CPLGetLastErrorType() >= CE_Failure) {
-                why = CPLGetLastErrorMsg();
+            if (!closed) {
+                why = gdal->CPLGetLastErrorMsg();
                 return false;
             }
             return true;

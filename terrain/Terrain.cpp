@@ -2,11 +2,7 @@
 
 #include "fileio/Files.h"
 
-#include <cpl_conv.h>
-#include <cpl_error.h>
-#include <cpl_string.h>
-#include <gdal.h>
-#include <ogr_srs_api.h>
+#include "gdal/GdalLibrary.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +14,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,122 +23,18 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// GDAL is loaded when the first terrain model is opened or written, not when the program
-// starts: its hundred-odd libraries take about a tenth of a second to load, which a build
-// without a terrain model should not pay.
-#define VYL_GDAL_FUNCTIONS(X)                                                                      \
-    X(CPLErrorReset)                                                                               \
-    X(CPLGetLastErrorMsg)                                                                          \
-    X(CPLGetLastErrorType)                                                                         \
-    X(CPLPopErrorHandler)                                                                          \
-    X(CPLPushErrorHandler)                                                                         \
-    X(CPLQuietErrorHandler)                                                                        \
-    X(CSLDestroy)                                                                                  \
-    X(CSLSetNameValue)                                                                             \
-    X(GDALAllRegister)                                                                             \
-    X(GDALClose)                                                                                   \
-    X(GDALCreate)                                                                                  \
-    X(GDALGetDriverByName)                                                                         \
-    X(GDALGetGeoTransform)                                                                         \
-    X(GDALGetRasterBand)                                                                           \
-    X(GDALGetRasterCount)                                                                          \
-    X(GDALGetRasterNoDataValue)                                                                    \
-    X(GDALGetRasterOffset)                                                                         \
-    X(GDALGetRasterScale)                                                                          \
-    X(GDALGetRasterXSize)                                                                          \
-    X(GDALGetRasterYSize)                                                                          \
-    X(GDALGetSpatialRef)                                                                           \
-    X(GDALInvGeoTransform)                                                                         \
-    X(GDALOpenEx)                                                                                  \
-    X(GDALRasterIO)                                                                                \
-    X(GDALSetGeoTransform)                                                                         \
-    X(GDALSetRasterNoDataValue)                                                                    \
-    X(GDALSetSpatialRef)                                                                           \
-    X(OCTDestroyCoordinateTransformation)                                                          \
-    X(OCTNewCoordinateTransformation)                                                              \
-    X(OCTTransformBounds)                                                                          \
-    X(OCTTransformEx)                                                                              \
-    X(OSRClone)                                                                                    \
-    X(OSRDestroySpatialReference)                                                                  \
-    X(OSRImportFromEPSG)                                                                           \
-    X(OSRIsCompound)                                                                               \
-    X(OSRIsSameEx)                                                                                 \
-    X(OSRNewSpatialReference)                                                                      \
-    X(OSRSetAxisMappingStrategy)                                                                   \
-    X(OSRStripVertical)
+using vylgdal::Api;
 
-struct GdalApi {
-#define VYL_GDAL_POINTER(name) decltype(&::name) name = nullptr;
-    VYL_GDAL_FUNCTIONS(VYL_GDAL_POINTER)
-#undef VYL_GDAL_POINTER
-    std::string error; // why GDAL could not be loaded; empty when it was
-};
-
-const GdalApi& Api() {
-    static const GdalApi api = [] {
-        GdalApi a;
-        void* lib = ::dlopen(VYL_GDAL_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
-        if (!lib) {
-            const char* why = ::dlerror();
-            a.error = std::string("GDAL cannot be loaded: ") + (why ? why : VYL_GDAL_LIBRARY);
-            return a;
-        }
-#define VYL_GDAL_BIND(name)                                                                        \
-    a.name = reinterpret_cast<decltype(&::name)>(::dlsym(lib, #name));                             \
-    if (!a.name && a.error.empty()) a.error = "GDAL (" VYL_GDAL_LIBRARY ") lacks " #name;
-        VYL_GDAL_FUNCTIONS(VYL_GDAL_BIND)
-#undef VYL_GDAL_BIND
-        if (a.error.empty()) a.GDALAllRegister();
-        return a;
-    }();
-    return api;
-}
-
-// GDAL's message for the last failure on this thread, or a fallback.
-std::string GdalReason(const char* fallback) {
-    const char* msg = Api().CPLGetLastErrorMsg();
-    return msg && *msg ? std::string(msg) : std::string(fallback);
-}
-
-// GDAL's messages are collected for the caller instead of printed, while it lives.
-class QuietGdal {
-public:
-    QuietGdal() {
-        Api().CPLPushErrorHandler(Api().CPLQuietErrorHandler);
-        Api().CPLErrorReset();
-    }
-    ~QuietGdal() { Api().CPLPopErrorHandler(); }
-    QuietGdal(const QuietGdal&) = delete;
-    QuietGdal& operator=(const QuietGdal&) = delete;
-};
-
-struct SrsDeleter {
-    void operator()(void* h) const {
-        Api().OSRDestroySpatialReference(static_cast<OGRSpatialReferenceH>(h));
-    }
-};
-using Srs = std::unique_ptr<void, SrsDeleter>;
-struct TransformDeleter {
-    void operator()(void* h) const {
-        Api().OCTDestroyCoordinateTransformation(static_cast<OGRCoordinateTransformationH>(h));
-    }
-};
-using Transform = std::unique_ptr<void, TransformDeleter>;
-
-Srs Wgs84() {
-    Srs srs(Api().OSRNewSpatialReference(nullptr));
-    Api().OSRImportFromEPSG(static_cast<OGRSpatialReferenceH>(srs.get()), 4326);
-    // Longitude first, as a raster's x.
-    Api().OSRSetAxisMappingStrategy(static_cast<OGRSpatialReferenceH>(srs.get()),
-                                    OAMS_TRADITIONAL_GIS_ORDER);
-    return srs;
+// WGS 84, longitude first as a raster's x.
+vylgdal::SpatialRef Wgs84() {
+    return vylgdal::SpatialRefOfEpsg(4326);
 }
 
 } // namespace
 
 struct Terrain::Impl {
     std::string path;
-    GDALDatasetH dataset = nullptr;
+    vylgdal::Dataset dataset;
     GDALRasterBandH band = nullptr;
     int width = 0, height = 0;
     std::array<double, 6> toPixel{}; // the inverse geotransform
@@ -190,9 +81,11 @@ struct Terrain::Impl {
         return ++next;
     }
 
-    ~Impl() {
-        if (dataset) Api().GDALClose(dataset);
-    }
+    bool openRaster(std::string& why);
+    bool place(std::string& why);
+    // The nodes over the raster's extent (toWorld its geotransform) taken to its system.
+    bool transformNodes(OGRSpatialReferenceH geo, OGRSpatialReferenceH raster,
+                        const double toWorld[6], std::string& why);
 
     // x and y in the raster's coordinate system, false off the transformation's reach.
     bool project(double lat, double lon, double& x, double& y) const {
@@ -270,7 +163,7 @@ struct Terrain::Impl {
         t.width = std::min(kTile, width - x0);
         const int h = std::min(kTile, height - y0);
         t.values.resize(static_cast<std::size_t>(t.width) * static_cast<std::size_t>(h));
-        QuietGdal quiet;
+        const vylgdal::QuietErrors quiet;
         if (Api().GDALRasterIO(band, GF_Read, x0, y0, t.width, h, t.values.data(), t.width, h,
                                GDT_Float32, 0, 0) != CE_None) {
             // A damaged block is no ground: its samples count as off the model.
@@ -296,106 +189,130 @@ const std::string& Terrain::path() const {
     return impl_->path;
 }
 
-std::shared_ptr<const Terrain> Terrain::Open(const std::string& path, std::string& error) {
-    auto impl = std::make_unique<Impl>();
-    impl->path = path;
-    const auto fail = [&](const std::string& reason) {
-        error = path + ": cannot be used as a terrain model: " + reason;
-        return nullptr;
-    };
-    if (!Api().error.empty()) return fail(Api().error);
-    QuietGdal quiet;
+bool Terrain::Impl::openRaster(std::string& why) {
     // A plain file that cannot be read is named with the system's reason, which GDAL words
     // as "not recognized"; GDAL's own virtual paths (/vsizip/...) are left to GDAL.
     if (path.rfind("/vsi", 0) != 0) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return fail(std::strerror(errno));
+        if (fd < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
         ::close(fd);
     }
-    impl->dataset =
-        Api().GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
-                         nullptr, nullptr, nullptr);
-    if (!impl->dataset) return fail(GdalReason("GDAL cannot open it as a raster"));
-    impl->width = Api().GDALGetRasterXSize(impl->dataset);
-    impl->height = Api().GDALGetRasterYSize(impl->dataset);
-    if (Api().GDALGetRasterCount(impl->dataset) < 1 || impl->width < 1 || impl->height < 1)
-        return fail("it holds no raster band");
-    impl->band = Api().GDALGetRasterBand(impl->dataset, 1);
+    dataset.reset(Api().GDALOpenEx(path.c_str(),
+                                   GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
+                                   nullptr, nullptr, nullptr));
+    if (!dataset) {
+        why = vylgdal::Reason("GDAL cannot open it as a raster");
+        return false;
+    }
+    width = Api().GDALGetRasterXSize(dataset.get());
+    height = Api().GDALGetRasterYSize(dataset.get());
+    if (Api().GDALGetRasterCount(dataset.get()) < 1 || width < 1 || height < 1) {
+        why = "it holds no raster band";
+        return false;
+    }
+    band = Api().GDALGetRasterBand(dataset.get(), 1);
     int has = 0;
-    impl->noData = Api().GDALGetRasterNoDataValue(impl->band, &has);
-    impl->hasNoData = has != 0;
-    impl->scale = Api().GDALGetRasterScale(impl->band, nullptr);
-    impl->offset = Api().GDALGetRasterOffset(impl->band, nullptr);
+    noData = Api().GDALGetRasterNoDataValue(band, &has);
+    hasNoData = has != 0;
+    scale = Api().GDALGetRasterScale(band, nullptr);
+    offset = Api().GDALGetRasterOffset(band, nullptr);
+    tilesAcross = (width + kTile - 1) / kTile;
+    return true;
+}
 
+bool Terrain::Impl::place(std::string& why) {
     double toWorld[6];
-    if (Api().GDALGetGeoTransform(impl->dataset, toWorld) != CE_None)
-        return fail("it has no georeferencing (no geotransform)");
-    if (!Api().GDALInvGeoTransform(toWorld, impl->toPixel.data()))
-        return fail("its geotransform cannot be inverted");
-    const OGRSpatialReferenceH own = Api().GDALGetSpatialRef(impl->dataset);
-    if (!own) return fail("it has no coordinate system");
-    Srs srs(Api().OSRClone(own));
-    const auto raster = static_cast<OGRSpatialReferenceH>(srs.get());
+    if (Api().GDALGetGeoTransform(dataset.get(), toWorld) != CE_None) {
+        why = "it has no georeferencing (no geotransform)";
+        return false;
+    }
+    if (!Api().GDALInvGeoTransform(toWorld, toPixel.data())) {
+        why = "its geotransform cannot be inverted";
+        return false;
+    }
+    const OGRSpatialReferenceH own = Api().GDALGetSpatialRef(dataset.get());
+    if (!own) {
+        why = "it has no coordinate system";
+        return false;
+    }
+    const vylgdal::SpatialRef raster(Api().OSRClone(own));
     // Only the horizontal part matters: a compound system (heights over a geoid) would ask
     // for a vertical transformation no position needs.
-    if (Api().OSRIsCompound(raster)) Api().OSRStripVertical(raster);
-    Api().OSRSetAxisMappingStrategy(raster, OAMS_TRADITIONAL_GIS_ORDER);
-    const Srs wgs84 = Wgs84();
-    const auto geo = static_cast<OGRSpatialReferenceH>(wgs84.get());
+    if (Api().OSRIsCompound(raster.get())) Api().OSRStripVertical(raster.get());
+    Api().OSRSetAxisMappingStrategy(raster.get(), OAMS_TRADITIONAL_GIS_ORDER);
+    const vylgdal::SpatialRef geo = Wgs84();
     const char* const same[] = {"CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS", nullptr};
-    impl->identity = Api().OSRIsSameEx(raster, geo, same) != 0;
-    impl->tilesAcross = (impl->width + Impl::kTile - 1) / Impl::kTile;
-    if (impl->identity) return std::shared_ptr<const Terrain>(new Terrain(std::move(impl)));
+    identity = Api().OSRIsSameEx(raster.get(), geo.get(), same) != 0;
+    return identity || transformNodes(geo.get(), raster.get(), toWorld, why);
+}
 
-    const Transform forward(Api().OCTNewCoordinateTransformation(geo, raster));
-    const Transform back(Api().OCTNewCoordinateTransformation(raster, geo));
-    if (!forward || !back)
-        return fail("no transformation from WGS 84 to its coordinate system (" +
-                    GdalReason("unknown reason") + ")");
+bool Terrain::Impl::transformNodes(OGRSpatialReferenceH geo, OGRSpatialReferenceH raster,
+                                   const double toWorld[6], std::string& why) {
+    const vylgdal::Transformation forward(Api().OCTNewCoordinateTransformation(geo, raster));
+    const vylgdal::Transformation back(Api().OCTNewCoordinateTransformation(raster, geo));
+    if (!forward || !back) {
+        why = "no transformation from WGS 84 to its coordinate system (" +
+              vylgdal::Reason("unknown reason") + ")";
+        return false;
+    }
     // The raster's extent in its own coordinates, then in latitude and longitude.
     double xs[4], ys[4];
-    const double corners[4][2] = {
-        {0, 0},
-        {static_cast<double>(impl->width), 0},
-        {0, static_cast<double>(impl->height)},
-        {static_cast<double>(impl->width), static_cast<double>(impl->height)}};
+    const double corners[4][2] = {{0, 0},
+                                  {static_cast<double>(width), 0},
+                                  {0, static_cast<double>(height)},
+                                  {static_cast<double>(width), static_cast<double>(height)}};
     for (int k = 0; k < 4; ++k) {
         xs[k] = toWorld[0] + corners[k][0] * toWorld[1] + corners[k][1] * toWorld[2];
         ys[k] = toWorld[3] + corners[k][0] * toWorld[4] + corners[k][1] * toWorld[5];
     }
     double west = 0, south = 0, east = 0, north = 0;
-    if (!Api().OCTTransformBounds(static_cast<OGRCoordinateTransformationH>(back.get()),
-                                  *std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
-                                  *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4),
-                                  &west, &south, &east, &north, 21) ||
-        !(east > west && north > south))
-        return fail("its extent cannot be transformed to WGS 84 (" + GdalReason("unknown reason") +
-                    ")");
+    if (!Api().OCTTransformBounds(back.get(), *std::min_element(xs, xs + 4),
+                                  *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+                                  *std::max_element(ys, ys + 4), &west, &south, &east, &north,
+                                  21) ||
+        !(east > west && north > south)) {
+        why = "its extent cannot be transformed to WGS 84 (" + vylgdal::Reason("unknown reason") +
+              ")";
+        return false;
+    }
     // Nodes about 500 m apart, at most 1000 along a side, one beyond each edge.
-    impl->step = std::max(0.005, std::max(north - south, east - west) / 1000.0);
-    impl->lat0 = south - impl->step;
-    impl->lon0 = west - impl->step;
-    impl->nodesLat = static_cast<int>(std::ceil((north - south) / impl->step)) + 3;
-    impl->nodesLon = static_cast<int>(std::ceil((east - west) / impl->step)) + 3;
-    const std::size_t n =
-        static_cast<std::size_t>(impl->nodesLat) * static_cast<std::size_t>(impl->nodesLon);
-    impl->nodeX.resize(n);
-    impl->nodeY.resize(n);
+    step = std::max(0.005, std::max(north - south, east - west) / 1000.0);
+    lat0 = south - step;
+    lon0 = west - step;
+    nodesLat = static_cast<int>(std::ceil((north - south) / step)) + 3;
+    nodesLon = static_cast<int>(std::ceil((east - west) / step)) + 3;
+    const std::size_t n = static_cast<std::size_t>(nodesLat) * static_cast<std::size_t>(nodesLon);
+    nodeX.resize(n);
+    nodeY.resize(n);
     std::vector<int> ok(n);
-    for (int i = 0; i < impl->nodesLat; ++i)
-        for (int j = 0; j < impl->nodesLon; ++j) {
-            const std::size_t k =
-                static_cast<std::size_t>(i) * static_cast<std::size_t>(impl->nodesLon) +
-                static_cast<std::size_t>(j);
-            impl->nodeX[k] = impl->lon0 + j * impl->step;
-            impl->nodeY[k] = impl->lat0 + i * impl->step;
+    for (int i = 0; i < nodesLat; ++i)
+        for (int j = 0; j < nodesLon; ++j) {
+            const std::size_t k = static_cast<std::size_t>(i) * static_cast<std::size_t>(nodesLon) +
+                                  static_cast<std::size_t>(j);
+            nodeX[k] = lon0 + j * step;
+            nodeY[k] = lat0 + i * step;
         }
-    Api().OCTTransformEx(static_cast<OGRCoordinateTransformationH>(forward.get()),
-                         static_cast<int>(n), impl->nodeX.data(), impl->nodeY.data(), nullptr,
+    Api().OCTTransformEx(forward.get(), static_cast<int>(n), nodeX.data(), nodeY.data(), nullptr,
                          ok.data());
     for (std::size_t k = 0; k < n; ++k)
-        if (!ok[k]) impl->nodeX[k] = impl->nodeY[k] = kNaN;
-    return std::shared_ptr<const Terrain>(new Terrain(std::move(impl)));
+        if (!ok[k]) nodeX[k] = nodeY[k] = kNaN;
+    return true;
+}
+
+std::shared_ptr<const Terrain> Terrain::Open(const std::string& path, std::string& error) {
+    auto impl = std::make_unique<Impl>();
+    impl->path = path;
+    std::string why;
+    if (vylgdal::Load(why)) {
+        const vylgdal::QuietErrors quiet;
+        if (impl->openRaster(why) && impl->place(why))
+            return std::shared_ptr<const Terrain>(new Terrain(std::move(impl)));
+    }
+    error = path + ": cannot be used as a terrain model: " + why;
+    return nullptr;
 }
 
 std::optional<double> Terrain::height(double lat, double lon) const {
@@ -439,13 +356,13 @@ std::optional<double> Terrain::height(double lat, double lon) const {
 }
 
 bool WriteDem(const std::string& path, const DemRaster& dem, std::string& error) {
-    if (!Api().error.empty()) {
-        error = path + ": cannot be written: " + Api().error;
+    std::string why;
+    if (!vylgdal::Load(why)) {
+        error = path + ": cannot be written: " + why;
         return false;
     }
-    GDALDriverH driver = Api().GDALGetDriverByName("GTiff");
-    if (!driver) {
-        error = path + ": the GeoTIFF driver of GDAL is not available";
+    if (!vylgdal::GeoTiffDriver()) {
+        error = path + ": " + vylgdal::kNoGeoTiffDriver;
         return false;
     }
     if (dem.width < 1 || dem.height < 1 ||
@@ -457,39 +374,26 @@ bool WriteDem(const std::string& path, const DemRaster& dem, std::string& error)
     fileio::Error failure;
     const bool written = fileio::WriteAtomically(
         path,
-        [&](const std::string& temp, std::string& why) {
-            QuietGdal quiet;
-            char** options = Api().CSLSetNameValue(nullptr, "COMPRESS", "DEFLATE");
-            options = Api().CSLSetNameValue(options, "PREDICTOR", "3");
-            options = Api().CSLSetNameValue(options, "TILED", "YES");
-            GDALDatasetH ds = Api().GDALCreate(driver, temp.c_str(), dem.width, dem.height, 1,
-                                               GDT_Float32, options);
-            Api().CSLDestroy(options);
-            if (!ds) {
-                why = GdalReason("cannot create the GeoTIFF");
-                return false;
-            }
-            Srs srs(Api().OSRNewSpatialReference(nullptr));
-            const auto h = static_cast<OGRSpatialReferenceH>(srs.get());
-            Api().OSRSetAxisMappingStrategy(h, OAMS_TRADITIONAL_GIS_ORDER);
-            std::array<double, 6> transform = dem.geoTransform;
-            GDALRasterBandH band = Api().GDALGetRasterBand(ds, 1);
-            bool ok =
-                Api().OSRImportFromEPSG(h, dem.epsg) == OGRERR_NONE &&
-                Api().GDALSetSpatialRef(ds, h) == CE_None &&
-                Api().GDALSetGeoTransform(ds, transform.data()) == CE_None &&
+        [&](const std::string& temp, std::string& reason) {
+            const vylgdal::QuietErrors quiet;
+            vylgdal::Dataset ds = vylgdal::CreateGeoTiff(temp, dem.width, dem.height, 1, reason);
+            if (!ds) return false;
+            GDALRasterBandH band = Api().GDALGetRasterBand(ds.get(), 1);
+            const bool ok =
+                vylgdal::Georeference(ds.get(), dem.epsg, dem.geoTransform) &&
                 (!dem.noData || Api().GDALSetRasterNoDataValue(band, *dem.noData) == CE_None) &&
                 Api().GDALRasterIO(band, GF_Write, 0, 0, dem.width, dem.height,
                                    const_cast<float*>(dem.heights.data()), dem.width, dem.height,
                                    GDT_Float32, 0, 0) == CE_None;
-            if (!ok) why = GdalReason("cannot write the heights");
-            Api().CPLErrorReset();
-            Api().GDALClose(ds);
-            if (ok && Api().CPLGetLastErrorType() >= CE_Failure) {
-                why = GdalReason("cannot finish the GeoTIFF");
-                ok = false;
+            if (!ok) {
+                reason = vylgdal::Reason("cannot write the heights");
+                return false;
             }
-            return ok;
+            if (!vylgdal::Close(ds)) {
+                reason = vylgdal::Reason("cannot finish the GeoTIFF");
+                return false;
+            }
+            return true;
         },
         failure);
     if (!written) error = failure.message();

@@ -62,8 +62,11 @@ TEST_P(GeoTiffTest, CornersAndCellsAgreeWithTheViewer) {
     EXPECT_EQ(info["size"].toArray(), (QJsonArray{1200, 1200}));
     const std::string wkt = info["coordinateSystem"].toObject()["wkt"].toString().toStdString();
     EXPECT_NE(wkt.find("ID[\"EPSG\",4326]"), std::string::npos) << wkt;
-    EXPECT_EQ(info["metadata"].toObject()["IMAGE_STRUCTURE"].toObject()["COMPRESSION"].toString(),
-              "DEFLATE");
+    // Compressed and tiled with the options of every GeoTIFF written here.
+    const QJsonObject structure = info["metadata"].toObject()["IMAGE_STRUCTURE"].toObject();
+    EXPECT_EQ(structure["COMPRESSION"].toString(), "DEFLATE");
+    EXPECT_EQ(structure["PREDICTOR"].toString(), "3");
+    EXPECT_EQ(info["bands"].toArray()[0].toObject()["block"].toArray(), (QJsonArray{256, 256}));
 
     // gdalinfo prints the corners to seven decimals.
     const QJsonObject corners = info["cornerCoordinates"].toObject();

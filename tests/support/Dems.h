@@ -2,12 +2,12 @@
 // Terrain models for the tests: the heights of a function of latitude and longitude on a grid
 // in WGS 84, or in a UTM zone with each pixel's centre taken to WGS 84 by OGR (apart from the
 // reader's own transformation), written by terrain::WriteDem. Tests that include this link
-// GDAL.
+// vyl_gdal.
 
+#include "gdal/GdalLibrary.h"
 #include "terrain/Terrain.h"
 
-#include <ogr_srs_api.h>
-
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,17 +39,14 @@ template <class HeightAt> terrain::DemRaster MakeDem(const DemGrid& g, HeightAt 
             y[k] = g.y0 - (r + 0.5) * g.step;
         }
     if (g.epsg != 4326) {
-        OGRSpatialReferenceH from = OSRNewSpatialReference(nullptr);
-        OGRSpatialReferenceH to = OSRNewSpatialReference(nullptr);
-        OSRImportFromEPSG(from, g.epsg);
-        OSRImportFromEPSG(to, 4326);
-        OSRSetAxisMappingStrategy(from, OAMS_TRADITIONAL_GIS_ORDER);
-        OSRSetAxisMappingStrategy(to, OAMS_TRADITIONAL_GIS_ORDER);
-        OGRCoordinateTransformationH t = OCTNewCoordinateTransformation(from, to);
-        OCTTransform(t, static_cast<int>(n), x.data(), y.data(), nullptr);
-        OCTDestroyCoordinateTransformation(t);
-        OSRDestroySpatialReference(from);
-        OSRDestroySpatialReference(to);
+        std::string why;
+        const vylgdal::Functions* gdal = vylgdal::Load(why);
+        if (!gdal) throw std::runtime_error(why);
+        const vylgdal::SpatialRef from = vylgdal::SpatialRefOfEpsg(g.epsg);
+        const vylgdal::SpatialRef to = vylgdal::SpatialRefOfEpsg(4326);
+        const vylgdal::Transformation t(gdal->OCTNewCoordinateTransformation(from.get(), to.get()));
+        if (!t || !gdal->OCTTransform(t.get(), static_cast<int>(n), x.data(), y.data(), nullptr))
+            throw std::runtime_error("EPSG:" + std::to_string(g.epsg) + " not taken to WGS 84");
     }
     dem.heights.resize(n);
     for (std::size_t k = 0; k < n; ++k) {

@@ -1,12 +1,11 @@
 // The terrain model read back: heights of a known surface written in WGS 84 and in UTM, the
 // edges of the model and its holes, and the files it cannot use.
 #include "terrain/Terrain.h"
+#include "gdal/GdalLibrary.h"
 #include "tests/support/Dems.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <gdal.h>
 
 #include <cmath>
 #include <fstream>
@@ -84,11 +83,11 @@ TEST(TerrainErrors, NameTheFileAndTheReason) {
     testsupport::TempDir dir;
     std::ofstream(dir.file("notes.tif")) << "not a raster\n";
     // A raster without georeferencing: GDAL writes it, nothing places it.
-    GDALAllRegister();
-    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), dir.file("bare.tif").c_str(), 4, 4,
-                                 1, GDT_Float32, nullptr);
-    ASSERT_NE(ds, nullptr);
-    GDALClose(ds);
+    std::string why;
+    ASSERT_TRUE(vylgdal::Load(why)) << why;
+    vylgdal::Dataset bare = vylgdal::CreateGeoTiff(dir.file("bare.tif"), 4, 4, 1, why);
+    ASSERT_TRUE(bare) << why;
+    ASSERT_TRUE(vylgdal::Close(bare)) << vylgdal::Reason("cannot close it");
     const struct {
         std::string path, reason;
     } cases[] = {
