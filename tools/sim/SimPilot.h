@@ -12,6 +12,7 @@
 #include "tools/sim/Scenarios.h"
 #include "tools/sim/SimWorld.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
