@@ -95,436 +95,518 @@ const OwnPolar kClub15{{{65, 0.80},
                         {160, 1.95},
                         {180, 2.65}}};
 
-// The areas: a row of six through the middle of the landscape and one of six to its north,
-// 40 km and more from the first ten's.
-Point Area(int k) {
-    const int i = k - 10;
-    return {-100000.0 + 40000.0 * (i % 6), i < 6 ? 0.0 : 100000.0};
+// Convection of a fair day: gentle lift and sink, gusts, a wind that grows with height.
+void FairDay(Setting& s, double windX, double windY) {
+    s.air.windX = windX;
+    s.air.windY = windY;
+    s.air.windGust = 0.15 * std::hypot(windX, windY);
+    s.air.shearGround = 0.6;
+    s.air.shearHeight = 1200.0;
+    s.air.mean = -0.15;
+    s.air.amplitude = 0.35;
+    s.air.wavelength = 2800.0;
 }
 
-// One scenario's aircraft and log: set up by the caller, flown by fly, written as the k-th.
-struct Flight {
-    const char* name;
-    const char* type;
-    const char* registration;
-    const char* recorder;
-    const char* competitionClass;
-    Extensions extensions;
-    Craft craft;
-    const OwnPolar* polar;
-};
+// 11: a paraglider named by its model and logged by a phone app: a winch tow in the flat
+// land, two thermals and the glides between them.
+
+void ParagliderByModelAir(Setting& s) {
+    FairDay(s, 2.5, 1.0);
+}
+
+void ParagliderByModel(SimPilot& p, Setting& s) {
+    p.place(0.0, 0.0, std::atan2(-2.5, -1.0));
+    p.rest(240);
+    p.towUp(24.0, 36.0, 1.8, 450.0);
+    const ThermalCore& t1 =
+        AddThermal(s.air, p.x() + 900.0, p.y() + 600.0, p.t(), 3.0, 130.0, 1500.0);
+    TakeThermal(p, s.air, t1, 40.0, 33.0, 32.0, 1500.0);
+    const ThermalCore& t2 =
+        AddThermal(s.air, p.x() + 4500.0, p.y() - 2500.0, p.t(), 2.8, 130.0, 1800.0);
+    TakeThermal(p, s.air, t2, 44.0, 33.0, 32.0, 1700.0);
+    p.glide(
+        [] {
+            return Point{30000.0, -20000.0};
+        },
+        100.0, [](double) { return 42.0; }, 3600, 30.0, [&] { return p.aboveBase() < 80.0; });
+    p.land(0.0, 0.0, 0.0, 180);
+}
+
+// 12: a hang glider named by its model, with a hang-gliding instrument as recorder.
+
+void HangGliderByModelAir(Setting& s) {
+    FairDay(s, -2.0, 2.5);
+}
+
+void HangGliderByModel(SimPilot& p, Setting& s) {
+    p.place(0.0, 0.0, std::atan2(2.0, -2.5));
+    p.rest(200);
+    p.towUp(34.0, 50.0, 2.4, 550.0);
+    const ThermalCore& t1 =
+        AddThermal(s.air, p.x() - 1500.0, p.y() - 800.0, p.t(), 3.2, 150.0, 1500.0);
+    TakeThermal(p, s.air, t1, 60.0, 42.0, 36.0, 1600.0);
+    const ThermalCore& t2 =
+        AddThermal(s.air, p.x() - 6000.0, p.y() + 1500.0, p.t(), 3.0, 150.0, 1800.0);
+    TakeThermal(p, s.air, t2, 65.0, 42.0, 36.0, 1800.0);
+    p.glide(
+        [] {
+            return Point{-40000.0, 20000.0};
+        },
+        100.0, [](double) { return 55.0; }, 3600, 30.0, [&] { return p.aboveBase() < 80.0; });
+    p.land(0.0, 0.0, 0.0, 180);
+}
+
+// 13: a paramotor, no engine sensor in the log: a foot launch with power from a flat
+// field, a straight climb, level cruise with turns, the engine off for the landing.
+
+void ParamotorAir(Setting& s) {
+    FairDay(s, 2.0, -2.0);
+}
+
+void Paramotor(SimPilot& p, Setting&) {
+    p.place(0.0, 0.0, std::atan2(-2.0, 2.0));
+    p.rest(300);
+    p.poweredFootLaunch(28.0);
+    const double ahead = std::atan2(-2.0, 2.0);
+    const Point climbTo{12000.0 * std::sin(ahead), 12000.0 * std::cos(ahead)};
+    p.poweredLeg([=] { return climbTo; }, 38.0, [] { return 1.8; },
+                 [&] { return p.aboveBase() >= 350.0; }, 900);
+    // Level at 350 m: the throttle holds the height against the air's lift and sink.
+    const auto level = [&] { return std::clamp(0.08 * (350.0 - p.aboveBase()), -1.5, 1.5); };
+    const Point legs[] = {{-4000.0, 2500.0}, {-1000.0, 6000.0},  {3500.0, 4000.0},
+                          {2000.0, -1500.0}, {-2500.0, -1000.0}, {0.0, 0.0}};
+    for (const Point& w : legs)
+        p.poweredLeg([=] { return w; }, 45.0, level,
+                     [&] { return std::hypot(w.first - p.x(), w.second - p.y()) < 150.0; }, 1800);
+    // Down on low power to 150 m, then the engine off and the landing.
+    p.poweredLeg(
+        [] {
+            return Point{-1500.0, 1500.0};
+        },
+        40.0, [] { return -1.0; }, [&] { return p.aboveBase() < 150.0; }, 600);
+    p.land(0.0, 0.0, 0.0, 240);
+}
+
+// 14: a paraglider soaring a ridge in 6 m/s of wind, beating along it without a circle.
+
+void RidgeBeatsAir(Setting& s) {
+    s.ground.ridgeHeight = 350.0;
+    s.ground.halfWidth = 450.0;
+    s.ground.halfLength = 3500.0;
+    s.air.windX = 6.0;
+    s.air.windY = 0.0;
+    s.air.windGust = 0.9;
+    s.air.shearGround = 0.75;
+    s.air.shearHeight = 600.0;
+    s.air.mean = -0.1;
+    s.air.amplitude = 0.2;
+    s.air.ridgeDecay = 170.0;
+}
+
+void RidgeBeats(SimPilot& p, Setting&) {
+    p.place(-250.0, 0.0, -kPi / 2);
+    p.rest(300);
+    p.launchOnFoot();
+    p.hover(
+        -330.0, -1400.0, 1400.0, 7.0, [] { return false; }, 2400);
+    // Out into the valley in front, into the wind, and down.
+    p.glide(
+        [] {
+            return Point{-4000.0, 0.0};
+        },
+        100.0, [](double) { return 38.0; }, 1800, 30.0, [&] { return p.agl() < 60.0; });
+    p.land(0.0, 0.0, 0.0, 180);
+}
+
+// 15: a paraglider towed up three times in 6 m/s of wind, each time gliding straight
+// downwind to a landing and driven back along a road beside the line.
+
+void DownwindGlidesAir(Setting& s) {
+    s.air.windX = 6.0;
+    s.air.windY = 0.0;
+    s.air.windGust = 0.9;
+    s.air.shearGround = 0.7;
+    s.air.shearHeight = 300.0;
+    s.air.mean = 0.0;
+    s.air.amplitude = 0.45;
+    s.air.wavelength = 3000.0;
+}
+
+void DownwindGlides(SimPilot& p, Setting&) {
+    p.place(0.0, 0.0, -kPi / 2);
+    for (int tow = 0; tow < 3; ++tow) {
+        p.rest(240);
+        p.towUp(24.0, 36.0, 1.6, 600.0);
+        p.glide(
+            [] {
+                return Point{12000.0, 0.0};
+            },
+            100.0, [](double) { return 38.0; }, 1800, 30.0, [&] { return p.agl() < 60.0; });
+        p.land(p.x(), 0.0, 0.0, 120);
+        p.walk(p.x(), -150.0);
+        p.drive(p.x(), -700.0, 8.0, 1.0);
+        p.drive(0.0, -700.0, 15.0, 1.5);
+        p.drive(0.0, 0.0, 6.0, 1.0);
+    }
+    p.rest(120);
+}
+
+// 16: a glider circling up to 2,500 m in a wind from 2 m/s at the ground to 12 m/s
+// aloft, then gliding down through it on legs of different headings.
+
+void WindShearAir(Setting& s) {
+    s.air.windX = 11.0;
+    s.air.windY = 5.0;
+    s.air.windGust = 1.2;
+    s.air.shearGround = 2.0 / 12.0;
+    s.air.shearHeight = 2500.0;
+    s.air.mean = -0.1;
+    s.air.amplitude = 0.35;
+    s.air.wavelength = 3200.0;
+}
+
+void WindShear(SimPilot& p, Setting& s) {
+    p.place(0.0, 0.0, std::atan2(-11.0, -5.0));
+    p.rest(200);
+    p.aerotow({{-2500.0, -1000.0}, {-2500.0, 1500.0}, {0.0, 1500.0}}, 120.0, 3.0, 650.0);
+    const ThermalCore& th =
+        AddThermal(s.air, p.x() - 2000.0, p.y() + 1000.0, p.t(), 3.6, 180.0, 2400.0);
+    TakeThermal(p, s.air, th, 110.0, 95.0, 42.0, 2500.0);
+    const double headings[] = {0.0, 100.0, 215.0, 300.0, 45.0, 160.0, 260.0};
+    for (int leg = 0; leg < 14 && p.aboveBase() > 800.0; ++leg) {
+        const double h = headings[leg % 7] * kDeg;
+        const Point to{p.x() + 4000.0 * std::sin(h), p.y() + 4000.0 * std::cos(h)};
+        p.glide([=] { return to; }, 150.0, [](double) { return 115.0; }, 600, 40.0,
+                [&] { return p.aboveBase() < 800.0; });
+    }
+    p.land(0.0, 0.0, 0.0, 180);
+}
+
+// 17: a glider logged every 4 s, S-turning in cruise.
+
+void FourSecondLogAir(Setting& s) {
+    FairDay(s, -1.5, -3.0);
+}
+
+void FourSecondLog(SimPilot& p, Setting& s) {
+    p.recorder().setInterval(4);
+    p.place(0.0, 0.0, std::atan2(1.5, 3.0));
+    p.rest(180);
+    p.aerotow({{1500.0, 2500.0}, {-1000.0, 3000.0}, {-1000.0, 500.0}}, 120.0, 3.0, 700.0);
+    const ThermalCore& th =
+        AddThermal(s.air, p.x() + 2500.0, p.y() + 2000.0, p.t(), 3.3, 170.0, 1800.0);
+    TakeThermal(p, s.air, th, 110.0, 92.0, 42.0, 1500.0);
+    p.weave(9000.0, 4000.0, 200.0, 120.0, 30.0, 24.0);
+    p.weave(9000.0, -2000.0, 200.0, 130.0, 35.0, 20.0);
+    p.weave(1000.0, -2000.0, 300.0, 120.0, 30.0, 24.0);
+    p.land(0.0, 0.0, 0.0, 180);
+}
+
+// 18: a glider whose recorder drops its fixes for 2 to 4 minutes at a time.
+
+void GapsAir(Setting& s) {
+    FairDay(s, 3.0, 1.0);
+}
+
+void Gaps(SimPilot& p, Setting& s) {
+    p.place(0.0, 0.0, std::atan2(-3.0, -1.0));
+    p.rest(200);
+    p.aerotow({{-2000.0, 0.0}, {-2000.0, 2500.0}, {0.0, 2500.0}}, 120.0, 3.0, 700.0);
+    const std::int64_t released = static_cast<std::int64_t>(p.t());
+    const ThermalCore& t1 =
+        AddThermal(s.air, p.x() - 3000.0, p.y() + 1500.0, p.t(), 3.4, 170.0, 1800.0);
+    TakeThermal(p, s.air, t1, 110.0, 92.0, 42.0, 1400.0);
+    p.glideTo(-9000.0, 6000.0, 200.0, 120.0);
+    const ThermalCore& t2 =
+        AddThermal(s.air, p.x() - 1000.0, p.y() - 1500.0, p.t(), 3.2, 170.0, 1800.0);
+    TakeThermal(p, s.air, t2, 110.0, 92.0, 42.0, 1500.0);
+    p.glideTo(-2000.0, -3000.0, 300.0, 125.0);
+    const std::int64_t home = static_cast<std::int64_t>(p.t());
+    p.land(0.0, 0.0, 0.0, 180);
+    // Four gaps spread over the free flight, each of 2 to 4 minutes.
+    for (int g = 1; g <= 4; ++g) {
+        const std::int64_t from = released + g * (home - released) / 5;
+        p.recorder().addGap(from, from + 120 + s.rnd.below(121));
+    }
+}
+
+// 19: a two-seater in wave at 5,000 m: smooth lift of 1 to 3 m/s in bands across the
+// wind, climbed and flown in long straight beats along the band at high true airspeed,
+// then down at speed in the sinking air of the band upwind.
+
+void WaveAir(Setting& s) {
+    s.air.windX = 16.0;
+    s.air.windY = 2.0;
+    s.air.windGust = 1.0;
+    s.air.shearGround = 0.4;
+    s.air.shearHeight = 3000.0;
+    s.air.mean = 0.0;
+    s.air.amplitude = 0.1;
+    s.air.gust = 0.05;
+    const double base = s.ground.base;
+    // Bands 8 km apart, lift at x = 6 km from the field; strongest 1 to 3 m/s along the
+    // band, growing in from 800 m to 2,000 m above the ground.
+    s.air.wave = [base](double x, double y, double z, double) {
+        const double along = 2.0 + std::sin(2 * kPi * y / 9000.0);
+        const double up = std::clamp((z - base - 800.0) / 1200.0, 0.0, 1.0);
+        return along * up * std::cos(2 * kPi * (x - 6000.0) / 8000.0);
+    };
+}
+
+void Wave(SimPilot& p, Setting&) {
+    p.place(0.0, 0.0, -kPi / 2);
+    p.rest(240);
+    p.aerotow({{3000.0, 2000.0}, {6000.0, 2000.0}, {6000.0, -2000.0}}, 130.0, 3.0, 1500.0);
+    // Beats along the band, crabbing into the wind to stay on its crest.
+    int beat = 1;
+    auto beats = [&](double kmh, const std::function<bool()>& done, int count) {
+        for (int i = 0; i < count && !done(); ++i, beat = -beat) {
+            const Point to{6000.0, beat * 7000.0};
+            p.glide([=] { return to; }, 300.0, [=](double) { return kmh; }, 1800, 35.0, done);
+        }
+    };
+    beats(
+        95.0, [&] { return p.z() >= 5000.0; }, 30);
+    beats(
+        150.0, [] { return false; }, 6);
+    // Down fast in the sinking air of the band upwind, beating along it.
+    for (int i = 0; i < 8 && p.aboveBase() >= 1500.0; ++i, beat = -beat) {
+        const Point to{2000.0, beat * 7000.0};
+        p.glide([=] { return to; }, 300.0, [](double) { return 170.0; }, 1800, 35.0,
+                [&] { return p.aboveBase() < 1500.0; });
+    }
+    p.land(0.0, 0.0, 0.0, 180);
+}
+
+// 20: an electric self-launcher whose log marks the motor with MOP; its ENL is too quiet
+// to show the run.
+
+void ElectricMopAir(Setting& s) {
+    FairDay(s, 2.5, 0.5);
+}
+
+void ElectricMop(SimPilot& p, Setting& s) {
+    p.setElectric();
+    p.place(0.0, 0.0, std::atan2(-2.5, -0.5));
+    p.rest(150);
+    p.selfLaunch(160.0, 100.0, 3.5, 700.0);
+    const ThermalCore& th =
+        AddThermal(s.air, p.x() - 3000.0, p.y() - 2000.0, p.t(), 3.4, 170.0, 1800.0);
+    TakeThermal(p, s.air, th, 115.0, 95.0, 42.0, 1500.0);
+    p.glideTo(-9000.0, 3000.0, 300.0, 120.0);
+    p.land(0.0, 0.0, 0.0, 180);
+}
+
+// 21: a glider lands; the recorder stays on while it is de-rigged and driven home on its
+// trailer along a road over a hill, at 60 to 90 km/h with stops.
+
+void CarDriveAir(Setting& s) {
+    FairDay(s, -2.0, 1.5);
+    s.ground.ridgeHeight = 70.0;
+    s.ground.crestX = 9000.0;
+    s.ground.halfWidth = 900.0;
+    s.ground.halfLength = 6000.0;
+}
+
+void CarDrive(SimPilot& p, Setting& s) {
+    p.place(0.0, 0.0, std::atan2(2.0, -1.5));
+    p.rest(200);
+    p.aerotow({{2000.0, -1000.0}, {2000.0, -3000.0}, {0.0, -3000.0}}, 120.0, 3.0, 700.0);
+    const ThermalCore& th =
+        AddThermal(s.air, p.x() - 3000.0, p.y() + 1000.0, p.t(), 3.3, 170.0, 1800.0);
+    TakeThermal(p, s.air, th, 110.0, 92.0, 42.0, 1300.0);
+    p.glideTo(-7000.0, 5000.0, 300.0, 115.0);
+    p.land(0.0, 0.0, 0.0, 900);
+    p.drive(0.0, -400.0, 5.0, 1.0);
+    const Point road[] = {
+        {4000.0, -400.0}, {12000.0, -400.0}, {16000.0, -3000.0}, {16000.0, -9000.0}};
+    const double speeds[] = {19.0, 25.0, 21.0, 24.0};
+    for (int i = 0; i < 4; ++i) {
+        p.drive(road[i].first, road[i].second, speeds[i], 1.8);
+        p.rest(20 + s.rnd.below(40)); // lights, a junction, the last a car park
+    }
+}
+
+// 22: a paraglider's spiral dive and big ears in otherwise calm air, between thermals and
+// glides.
+
+void SpiralAndBigEarsAir(Setting& s) {
+    s.air.windX = 0.8;
+    s.air.windY = 0.6;
+    s.air.windGust = 0.2;
+    s.air.mean = -0.05;
+    s.air.amplitude = 0.15;
+}
+
+void SpiralAndBigEars(SimPilot& p, Setting& s) {
+    p.place(0.0, 0.0, std::atan2(-0.8, -0.6));
+    p.rest(240);
+    p.towUp(24.0, 36.0, 1.8, 500.0);
+    const ThermalCore& th =
+        AddThermal(s.air, p.x() + 1200.0, p.y() + 800.0, p.t(), 3.2, 140.0, 1800.0);
+    TakeThermal(p, s.air, th, 40.0, 33.0, 32.0, 2000.0);
+    p.glideTo(p.x() + 2500.0, p.y() - 1500.0, 80.0, 40.0);
+    p.spiral(65.0, 45);
+    p.glideTo(p.x() - 2000.0, p.y() - 2000.0, 80.0, 40.0);
+    p.bigEars(std::atan2(-1.0, 0.0), 32.0, 1.6, 90);
+    p.glideTo(p.x() - 2500.0, p.y() + 1000.0, 80.0, 40.0);
+    p.glide(
+        [] {
+            return Point{0.0, 0.0};
+        },
+        150.0, [](double) { return 38.0; }, 1800, 30.0, [&] { return p.agl() < 60.0; });
+    p.land(p.x(), p.y(), 0.0, 180);
+}
 
 } // namespace
 
-void SimulateAircraftScenarios(const Sky& sky, std::uint32_t seed, std::vector<ScenarioLog>& out) {
-    // Sets the scene of scenario k, lets setup shape its air, flies it and writes it.
-    auto run = [&](int k, const Flight& f, const std::function<void(Setting&)>& setup,
-                   const std::function<void(Pilot&, Setting&)>& fly, double startHour) {
-        Setting s(sky, seed, k, Area(k));
-        setup(s);
-        const std::int64_t day = DayStart(seed, k);
-        Pilot p(sky, s.origin, s.ground, s.air, f.craft, s.rnd,
-                day + static_cast<std::int64_t>(startHour * 3600.0));
-        p.setPolar(f.polar);
-        p.setRecorder(f.recorder, f.competitionClass, f.extensions);
-        fly(p, s);
-        p.restToInterval();
-        char a[64];
-        std::snprintf(a, sizeof a, "AXVYS%02d vyl-sample scenario %s", k + 1, f.name);
-        out.push_back({f.name, p.igc(a, f.type, f.registration, day, k % 2 == 1), p.truth()});
-    };
-    // Convection of a fair day: gentle lift and sink, gusts, a wind that grows with height.
-    auto fairDay = [](Setting& s, double windX, double windY) {
-        s.air.windX = windX;
-        s.air.windY = windY;
-        s.air.windGust = 0.15 * std::hypot(windX, windY);
-        s.air.shearGround = 0.6;
-        s.air.shearHeight = 1200.0;
-        s.air.mean = -0.15;
-        s.air.amplitude = 0.35;
-        s.air.wavelength = 2800.0;
-    };
-
-    // 11: a paraglider named by its model and logged by a phone app: a winch tow in the flat
-    // land, two thermals and the glides between them.
-    run(
-        10,
-        {"11-paraglider-by-model", "Ozone Rush 6", "PG-11", "XCTrack,Android 13", "",
-         Extensions::None, Craft::Paraglider, &kEnB},
-        [&](Setting& s) { fairDay(s, 2.5, 1.0); },
-        [&](Pilot& p, Setting& s) {
-            p.place(0.0, 0.0, std::atan2(-2.5, -1.0));
-            p.rest(240);
-            p.towUp(24.0, 36.0, 1.8, 450.0);
-            const ThermalCore& t1 =
-                AddThermal(s.air, p.x() + 900.0, p.y() + 600.0, p.t(), 3.0, 130.0, 1500.0);
-            TakeThermal(p, t1, 40.0, 33.0, 32.0, 1500.0);
-            const ThermalCore& t2 =
-                AddThermal(s.air, p.x() + 4500.0, p.y() - 2500.0, p.t(), 2.8, 130.0, 1800.0);
-            TakeThermal(p, t2, 44.0, 33.0, 32.0, 1700.0);
-            p.glide(
-                [] {
-                    return Point{30000.0, -20000.0};
-                },
-                100.0, [](double) { return 42.0; }, 3600, 30.0,
-                [&] { return p.aboveBase() < 80.0; });
-            p.land(0.0, 0.0, 0.0, 180);
-        },
-        11.5);
-
-    // 12: a hang glider named by its model, with a hang-gliding instrument as recorder.
-    run(
-        11,
-        {"12-hang-glider-by-model", "Wills Wing T2C 144", "HG-12", "Flymaster,GpsSD", "",
-         Extensions::None, Craft::Paraglider, &kFlex},
-        [&](Setting& s) { fairDay(s, -2.0, 2.5); },
-        [&](Pilot& p, Setting& s) {
-            p.place(0.0, 0.0, std::atan2(2.0, -2.5));
-            p.rest(200);
-            p.towUp(34.0, 50.0, 2.4, 550.0);
-            const ThermalCore& t1 =
-                AddThermal(s.air, p.x() - 1500.0, p.y() - 800.0, p.t(), 3.2, 150.0, 1500.0);
-            TakeThermal(p, t1, 60.0, 42.0, 36.0, 1600.0);
-            const ThermalCore& t2 =
-                AddThermal(s.air, p.x() - 6000.0, p.y() + 1500.0, p.t(), 3.0, 150.0, 1800.0);
-            TakeThermal(p, t2, 65.0, 42.0, 36.0, 1800.0);
-            p.glide(
-                [] {
-                    return Point{-40000.0, 20000.0};
-                },
-                100.0, [](double) { return 55.0; }, 3600, 30.0,
-                [&] { return p.aboveBase() < 80.0; });
-            p.land(0.0, 0.0, 0.0, 180);
-        },
-        12.0);
-
-    // 13: a paramotor, no engine sensor in the log: a foot launch with power from a flat
-    // field, a straight climb, level cruise with turns, the engine off for the landing.
-    run(
-        12,
-        {"13-paramotor", "Dudek Hadron 3 24", "PM-13", "FlySkyHy,iPhone 12", "", Extensions::None,
-         Craft::Paraglider, &kParamotor},
-        [&](Setting& s) { fairDay(s, 2.0, -2.0); },
-        [&](Pilot& p, Setting&) {
-            p.place(0.0, 0.0, std::atan2(-2.0, 2.0));
-            p.rest(300);
-            p.poweredFootLaunch(28.0);
-            const double ahead = std::atan2(-2.0, 2.0);
-            const Point climbTo{12000.0 * std::sin(ahead), 12000.0 * std::cos(ahead)};
-            p.poweredLeg([=] { return climbTo; }, 38.0, [] { return 1.8; },
-                         [&] { return p.aboveBase() >= 350.0; }, 900);
-            // Level at 350 m: the throttle holds the height against the air's lift and sink.
-            const auto level = [&] {
-                return std::clamp(0.08 * (350.0 - p.aboveBase()), -1.5, 1.5);
-            };
-            const Point legs[] = {{-4000.0, 2500.0}, {-1000.0, 6000.0},  {3500.0, 4000.0},
-                                  {2000.0, -1500.0}, {-2500.0, -1000.0}, {0.0, 0.0}};
-            for (const Point& w : legs)
-                p.poweredLeg([=] { return w; }, 45.0, level,
-                             [&] { return std::hypot(w.first - p.x(), w.second - p.y()) < 150.0; },
-                             1800);
-            // Down on low power to 150 m, then the engine off and the landing.
-            p.poweredLeg(
-                [] {
-                    return Point{-1500.0, 1500.0};
-                },
-                40.0, [] { return -1.0; }, [&] { return p.aboveBase() < 150.0; }, 600);
-            p.land(0.0, 0.0, 0.0, 240);
-        },
-        8.0);
-
-    // 14: a paraglider soaring a ridge in 6 m/s of wind, beating along it without a circle.
-    run(
-        13,
-        {"14-ridge-beats", "Advance Iota 2", "PG-14", "XCTrack,Android 12", "", Extensions::None,
-         Craft::Paraglider, &kEnB},
-        [&](Setting& s) {
-            s.ground.ridgeHeight = 350.0;
-            s.ground.halfWidth = 450.0;
-            s.ground.halfLength = 3500.0;
-            s.air.windX = 6.0;
-            s.air.windY = 0.0;
-            s.air.windGust = 0.9;
-            s.air.shearGround = 0.75;
-            s.air.shearHeight = 600.0;
-            s.air.mean = -0.1;
-            s.air.amplitude = 0.2;
-            s.air.ridgeDecay = 170.0;
-        },
-        [&](Pilot& p, Setting&) {
-            p.place(-250.0, 0.0, -kPi / 2);
-            p.rest(300);
-            p.launchOnFoot();
-            p.hover(
-                -330.0, -1400.0, 1400.0, 7.0, [] { return false; }, 2400);
-            // Out into the valley in front, into the wind, and down.
-            p.glide(
-                [] {
-                    return Point{-4000.0, 0.0};
-                },
-                100.0, [](double) { return 38.0; }, 1800, 30.0, [&] { return p.agl() < 60.0; });
-            p.land(0.0, 0.0, 0.0, 180);
-        },
-        13.0);
-
-    // 15: a paraglider towed up three times in 6 m/s of wind, each time gliding straight
-    // downwind to a landing and driven back along a road beside the line.
-    run(
-        14,
-        {"15-downwind-glides", "Niviuk Hook 6", "PG-15", "XCTrack,Android 13", "", Extensions::None,
-         Craft::Paraglider, &kEnB},
-        [&](Setting& s) {
-            s.air.windX = 6.0;
-            s.air.windY = 0.0;
-            s.air.windGust = 0.9;
-            s.air.shearGround = 0.7;
-            s.air.shearHeight = 300.0;
-            s.air.mean = 0.0;
-            s.air.amplitude = 0.45;
-            s.air.wavelength = 3000.0;
-        },
-        [&](Pilot& p, Setting&) {
-            p.place(0.0, 0.0, -kPi / 2);
-            for (int tow = 0; tow < 3; ++tow) {
-                p.rest(240);
-                p.towUp(24.0, 36.0, 1.6, 600.0);
-                p.glide(
-                    [] {
-                        return Point{12000.0, 0.0};
-                    },
-                    100.0, [](double) { return 38.0; }, 1800, 30.0, [&] { return p.agl() < 60.0; });
-                p.land(p.x(), 0.0, 0.0, 120);
-                p.walk(p.x(), -150.0);
-                p.drive(p.x(), -700.0, 8.0, 1.0);
-                p.drive(0.0, -700.0, 15.0, 1.5);
-                p.drive(0.0, 0.0, 6.0, 1.0);
-            }
-            p.rest(120);
-        },
-        11.0);
-
-    // 16: a glider circling up to 2,500 m in a wind from 2 m/s at the ground to 12 m/s
-    // aloft, then gliding down through it on legs of different headings.
-    run(
-        15,
-        {"16-wind-shear", "ASG 29-18", "D-KS16", "LXNAV,LX9000", "18 Meter", Extensions::FxaSiu,
-         Craft::Glider, &kRacing18},
-        [&](Setting& s) {
-            s.air.windX = 11.0;
-            s.air.windY = 5.0;
-            s.air.windGust = 1.2;
-            s.air.shearGround = 2.0 / 12.0;
-            s.air.shearHeight = 2500.0;
-            s.air.mean = -0.1;
-            s.air.amplitude = 0.35;
-            s.air.wavelength = 3200.0;
-        },
-        [&](Pilot& p, Setting& s) {
-            p.place(0.0, 0.0, std::atan2(-11.0, -5.0));
-            p.rest(200);
-            p.aerotow({{-2500.0, -1000.0}, {-2500.0, 1500.0}, {0.0, 1500.0}}, 120.0, 3.0, 650.0);
-            const ThermalCore& th =
-                AddThermal(s.air, p.x() - 2000.0, p.y() + 1000.0, p.t(), 3.6, 180.0, 2400.0);
-            TakeThermal(p, th, 110.0, 95.0, 42.0, 2500.0);
-            const double headings[] = {0.0, 100.0, 215.0, 300.0, 45.0, 160.0, 260.0};
-            for (int leg = 0; leg < 14 && p.aboveBase() > 800.0; ++leg) {
-                const double h = headings[leg % 7] * kDeg;
-                const Point to{p.x() + 4000.0 * std::sin(h), p.y() + 4000.0 * std::cos(h)};
-                p.glide([=] { return to; }, 150.0, [](double) { return 115.0; }, 600, 40.0,
-                        [&] { return p.aboveBase() < 800.0; });
-            }
-            p.land(0.0, 0.0, 0.0, 180);
-        },
-        12.5);
-
-    // 17: a glider logged every 4 s, S-turning in cruise.
-    run(
-        16,
-        {"17-four-second-log", "Discus 2b", "D-KS17", "GARRECHT,VOLKSLOGGER 1.0", "Standard",
-         Extensions::FxaSiu, Craft::Glider, &kStandard15},
-        [&](Setting& s) { fairDay(s, -1.5, -3.0); },
-        [&](Pilot& p, Setting& s) {
-            p.setLogInterval(4);
-            p.place(0.0, 0.0, std::atan2(1.5, 3.0));
-            p.rest(180);
-            p.aerotow({{1500.0, 2500.0}, {-1000.0, 3000.0}, {-1000.0, 500.0}}, 120.0, 3.0, 700.0);
-            const ThermalCore& th =
-                AddThermal(s.air, p.x() + 2500.0, p.y() + 2000.0, p.t(), 3.3, 170.0, 1800.0);
-            TakeThermal(p, th, 110.0, 92.0, 42.0, 1500.0);
-            p.weave(9000.0, 4000.0, 200.0, 120.0, 30.0, 24.0);
-            p.weave(9000.0, -2000.0, 200.0, 130.0, 35.0, 20.0);
-            p.weave(1000.0, -2000.0, 300.0, 120.0, 30.0, 24.0);
-            p.land(0.0, 0.0, 0.0, 180);
-        },
-        11.0);
-
-    // 18: a glider whose recorder drops its fixes for 2 to 4 minutes at a time.
-    run(
-        17,
-        {"18-gaps", "ASW 28", "D-KS18", "FLARM,PowerFLARM Core", "Standard", Extensions::FxaSiu,
-         Craft::Glider, &kStandard15},
-        [&](Setting& s) { fairDay(s, 3.0, 1.0); },
-        [&](Pilot& p, Setting& s) {
-            p.place(0.0, 0.0, std::atan2(-3.0, -1.0));
-            p.rest(200);
-            p.aerotow({{-2000.0, 0.0}, {-2000.0, 2500.0}, {0.0, 2500.0}}, 120.0, 3.0, 700.0);
-            const std::int64_t released = static_cast<std::int64_t>(p.t());
-            const ThermalCore& t1 =
-                AddThermal(s.air, p.x() - 3000.0, p.y() + 1500.0, p.t(), 3.4, 170.0, 1800.0);
-            TakeThermal(p, t1, 110.0, 92.0, 42.0, 1400.0);
-            p.glideTo(-9000.0, 6000.0, 200.0, 120.0);
-            const ThermalCore& t2 =
-                AddThermal(s.air, p.x() - 1000.0, p.y() - 1500.0, p.t(), 3.2, 170.0, 1800.0);
-            TakeThermal(p, t2, 110.0, 92.0, 42.0, 1500.0);
-            p.glideTo(-2000.0, -3000.0, 300.0, 125.0);
-            const std::int64_t home = static_cast<std::int64_t>(p.t());
-            p.land(0.0, 0.0, 0.0, 180);
-            // Four gaps spread over the free flight, each of 2 to 4 minutes.
-            for (int g = 1; g <= 4; ++g) {
-                const std::int64_t from = released + g * (home - released) / 5;
-                p.addGap(from, from + 120 + s.rnd.below(121));
-            }
-        },
-        11.5);
-
-    // 19: a two-seater in wave at 5,000 m: smooth lift of 1 to 3 m/s in bands across the
-    // wind, climbed and flown in long straight beats along the band at high true airspeed,
-    // then down at speed in the sinking air of the band upwind.
-    run(
-        18,
-        {"19-wave", "Duo Discus", "D-KS19", "LXNAV,LX9070", "Two Seater", Extensions::FxaSiu,
-         Craft::Glider, &kTwoSeater20},
-        [&](Setting& s) {
-            s.air.windX = 16.0;
-            s.air.windY = 2.0;
-            s.air.windGust = 1.0;
-            s.air.shearGround = 0.4;
-            s.air.shearHeight = 3000.0;
-            s.air.mean = 0.0;
-            s.air.amplitude = 0.1;
-            s.air.gust = 0.05;
-            const double base = s.ground.base;
-            // Bands 8 km apart, lift at x = 6 km from the field; strongest 1 to 3 m/s along the
-            // band, growing in from 800 m to 2,000 m above the ground.
-            s.air.wave = [base](double x, double y, double z, double) {
-                const double along = 2.0 + std::sin(2 * kPi * y / 9000.0);
-                const double up = std::clamp((z - base - 800.0) / 1200.0, 0.0, 1.0);
-                return along * up * std::cos(2 * kPi * (x - 6000.0) / 8000.0);
-            };
-        },
-        [&](Pilot& p, Setting&) {
-            p.place(0.0, 0.0, -kPi / 2);
-            p.rest(240);
-            p.aerotow({{3000.0, 2000.0}, {6000.0, 2000.0}, {6000.0, -2000.0}}, 130.0, 3.0, 1500.0);
-            // Beats along the band, crabbing into the wind to stay on its crest.
-            int beat = 1;
-            auto beats = [&](double kmh, const std::function<bool()>& done, int count) {
-                for (int i = 0; i < count && !done(); ++i, beat = -beat) {
-                    const Point to{6000.0, beat * 7000.0};
-                    p.glide([=] { return to; }, 300.0, [=](double) { return kmh; }, 1800, 35.0,
-                            done);
-                }
-            };
-            beats(
-                95.0, [&] { return p.z() >= 5000.0; }, 30);
-            beats(
-                150.0, [] { return false; }, 6);
-            // Down fast in the sinking air of the band upwind, beating along it.
-            for (int i = 0; i < 8 && p.aboveBase() >= 1500.0; ++i, beat = -beat) {
-                const Point to{2000.0, beat * 7000.0};
-                p.glide([=] { return to; }, 300.0, [](double) { return 170.0; }, 1800, 35.0,
-                        [&] { return p.aboveBase() < 1500.0; });
-            }
-            p.land(0.0, 0.0, 0.0, 180);
-        },
-        10.5);
-
-    // 20: an electric self-launcher whose log marks the motor with MOP; its ENL is too quiet
-    // to show the run.
-    run(
-        19,
-        {"20-electric-mop", "Antares 20E", "D-KS20", "LXNAV,LX9000", "Open",
-         Extensions::FxaSiuEnlMop, Craft::MotorGlider, &kElectric20},
-        [&](Setting& s) { fairDay(s, 2.5, 0.5); },
-        [&](Pilot& p, Setting& s) {
-            p.setElectric();
-            p.place(0.0, 0.0, std::atan2(-2.5, -0.5));
-            p.rest(150);
-            p.selfLaunch(160.0, 100.0, 3.5, 700.0);
-            const ThermalCore& th =
-                AddThermal(s.air, p.x() - 3000.0, p.y() - 2000.0, p.t(), 3.4, 170.0, 1800.0);
-            TakeThermal(p, th, 115.0, 95.0, 42.0, 1500.0);
-            p.glideTo(-9000.0, 3000.0, 300.0, 120.0);
-            p.land(0.0, 0.0, 0.0, 180);
-        },
-        12.0);
-
-    // 21: a glider lands; the recorder stays on while it is de-rigged and driven home on its
-    // trailer along a road over a hill, at 60 to 90 km/h with stops.
-    run(
-        20,
-        {"21-car-drive", "LS 4", "D-KS21", "Naviter,Oudie IGC", "Club", Extensions::FxaSiu,
-         Craft::Glider, &kClub15},
-        [&](Setting& s) {
-            fairDay(s, -2.0, 1.5);
-            s.ground.ridgeHeight = 70.0;
-            s.ground.crestX = 9000.0;
-            s.ground.halfWidth = 900.0;
-            s.ground.halfLength = 6000.0;
-        },
-        [&](Pilot& p, Setting& s) {
-            p.place(0.0, 0.0, std::atan2(2.0, -1.5));
-            p.rest(200);
-            p.aerotow({{2000.0, -1000.0}, {2000.0, -3000.0}, {0.0, -3000.0}}, 120.0, 3.0, 700.0);
-            const ThermalCore& th =
-                AddThermal(s.air, p.x() - 3000.0, p.y() + 1000.0, p.t(), 3.3, 170.0, 1800.0);
-            TakeThermal(p, th, 110.0, 92.0, 42.0, 1300.0);
-            p.glideTo(-7000.0, 5000.0, 300.0, 115.0);
-            p.land(0.0, 0.0, 0.0, 900);
-            p.drive(0.0, -400.0, 5.0, 1.0);
-            const Point road[] = {
-                {4000.0, -400.0}, {12000.0, -400.0}, {16000.0, -3000.0}, {16000.0, -9000.0}};
-            const double speeds[] = {19.0, 25.0, 21.0, 24.0};
-            for (int i = 0; i < 4; ++i) {
-                p.drive(road[i].first, road[i].second, speeds[i], 1.8);
-                p.rest(20 + s.rnd.below(40)); // lights, a junction, the last a car park
-            }
-        },
-        11.0);
-
-    // 22: a paraglider's spiral dive and big ears in otherwise calm air, between thermals and
-    // glides.
-    run(
-        21,
-        {"22-spiral-and-big-ears", "Nova Ion 6", "PG-22", "XCTrack,Android 14", "",
-         Extensions::None, Craft::Paraglider, &kEnB},
-        [&](Setting& s) {
-            s.air.windX = 0.8;
-            s.air.windY = 0.6;
-            s.air.windGust = 0.2;
-            s.air.mean = -0.05;
-            s.air.amplitude = 0.15;
-        },
-        [&](Pilot& p, Setting& s) {
-            p.place(0.0, 0.0, std::atan2(-0.8, -0.6));
-            p.rest(240);
-            p.towUp(24.0, 36.0, 1.8, 500.0);
-            const ThermalCore& th =
-                AddThermal(s.air, p.x() + 1200.0, p.y() + 800.0, p.t(), 3.2, 140.0, 1800.0);
-            TakeThermal(p, th, 40.0, 33.0, 32.0, 2000.0);
-            p.glideTo(p.x() + 2500.0, p.y() - 1500.0, 80.0, 40.0);
-            p.spiral(65.0, 45);
-            p.glideTo(p.x() - 2000.0, p.y() - 2000.0, 80.0, 40.0);
-            p.bigEars(std::atan2(-1.0, 0.0), 32.0, 1.6, 90);
-            p.glideTo(p.x() - 2500.0, p.y() + 1000.0, 80.0, 40.0);
-            p.glide(
-                [] {
-                    return Point{0.0, 0.0};
-                },
-                150.0, [](double) { return 38.0; }, 1800, 30.0, [&] { return p.agl() < 60.0; });
-            p.land(p.x(), p.y(), 0.0, 180);
-        },
-        12.0);
-}
+// The areas: a row of six through the middle of the landscape and one of six to its north,
+// 40 km and more from the first ten's.
+const Row kAircraftRows[12] = {
+    {"11-paraglider-by-model",
+     {-100000.0, 0.0},
+     "Ozone Rush 6",
+     "PG-11",
+     "XCTrack,Android 13",
+     "",
+     Extensions::None,
+     Aircraft{Craft::Paraglider, &kEnB},
+     41400,
+     0,
+     ParagliderByModelAir,
+     ParagliderByModel},
+    {"12-hang-glider-by-model",
+     {-60000.0, 0.0},
+     "Wills Wing T2C 144",
+     "HG-12",
+     "Flymaster,GpsSD",
+     "",
+     Extensions::None,
+     Aircraft{Craft::Paraglider, &kFlex},
+     43200,
+     0,
+     HangGliderByModelAir,
+     HangGliderByModel},
+    {"13-paramotor",
+     {-20000.0, 0.0},
+     "Dudek Hadron 3 24",
+     "PM-13",
+     "FlySkyHy,iPhone 12",
+     "",
+     Extensions::None,
+     Aircraft{Craft::Paraglider, &kParamotor},
+     28800,
+     0,
+     ParamotorAir,
+     Paramotor},
+    {"14-ridge-beats",
+     {20000.0, 0.0},
+     "Advance Iota 2",
+     "PG-14",
+     "XCTrack,Android 12",
+     "",
+     Extensions::None,
+     Aircraft{Craft::Paraglider, &kEnB},
+     46800,
+     0,
+     RidgeBeatsAir,
+     RidgeBeats},
+    {"15-downwind-glides",
+     {60000.0, 0.0},
+     "Niviuk Hook 6",
+     "PG-15",
+     "XCTrack,Android 13",
+     "",
+     Extensions::None,
+     Aircraft{Craft::Paraglider, &kEnB},
+     39600,
+     0,
+     DownwindGlidesAir,
+     DownwindGlides},
+    {"16-wind-shear",
+     {100000.0, 0.0},
+     "ASG 29-18",
+     "D-KS16",
+     "LXNAV,LX9000",
+     "18 Meter",
+     Extensions::FxaSiu,
+     Aircraft{Craft::Glider, &kRacing18},
+     45000,
+     0,
+     WindShearAir,
+     WindShear},
+    {"17-four-second-log",
+     {-100000.0, 100000.0},
+     "Discus 2b",
+     "D-KS17",
+     "GARRECHT,VOLKSLOGGER 1.0",
+     "Standard",
+     Extensions::FxaSiu,
+     Aircraft{Craft::Glider, &kStandard15},
+     39600,
+     0,
+     FourSecondLogAir,
+     FourSecondLog},
+    {"18-gaps",
+     {-60000.0, 100000.0},
+     "ASW 28",
+     "D-KS18",
+     "FLARM,PowerFLARM Core",
+     "Standard",
+     Extensions::FxaSiu,
+     Aircraft{Craft::Glider, &kStandard15},
+     41400,
+     0,
+     GapsAir,
+     Gaps},
+    {"19-wave",
+     {-20000.0, 100000.0},
+     "Duo Discus",
+     "D-KS19",
+     "LXNAV,LX9070",
+     "Two Seater",
+     Extensions::FxaSiu,
+     Aircraft{Craft::Glider, &kTwoSeater20},
+     37800,
+     0,
+     WaveAir,
+     Wave},
+    {"20-electric-mop",
+     {20000.0, 100000.0},
+     "Antares 20E",
+     "D-KS20",
+     "LXNAV,LX9000",
+     "Open",
+     Extensions::FxaSiuEnlMop,
+     Aircraft{Craft::MotorGlider, &kElectric20},
+     43200,
+     0,
+     ElectricMopAir,
+     ElectricMop},
+    {"21-car-drive",
+     {60000.0, 100000.0},
+     "LS 4",
+     "D-KS21",
+     "Naviter,Oudie IGC",
+     "Club",
+     Extensions::FxaSiu,
+     Aircraft{Craft::Glider, &kClub15},
+     39600,
+     0,
+     CarDriveAir,
+     CarDrive},
+    {"22-spiral-and-big-ears",
+     {100000.0, 100000.0},
+     "Nova Ion 6",
+     "PG-22",
+     "XCTrack,Android 14",
+     "",
+     Extensions::None,
+     Aircraft{Craft::Paraglider, &kEnB},
+     43200,
+     0,
+     SpiralAndBigEarsAir,
+     SpiralAndBigEars},
+};
 
 } // namespace sim::scenario

@@ -1,35 +1,64 @@
 #include "tools/sim/FlightSim.h"
 
 #include "mapfile/Geo.h"
+#include "tools/sim/SimPilot.h"
 #include "tools/sim/SimSupport.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <numbers>
+#include <optional>
+#include <string>
 
 namespace sim {
 
 namespace {
 
-struct Fix {
-    std::int64_t utc;
-    double lat, lon, pressureAlt, gnssAlt;
-    int accuracy, satellites;
+// The air of a season flight over the landscape: mostly gentle sink between the thermals,
+// gusts, and a wind the same everywhere or, leaning, sheared with the height above the ground.
+class LandscapeAir : public World {
+public:
+    LandscapeAir(const Sky& sky, Random& rnd) : sky_(sky), sinkAir_(rnd, 1100.0), gust_(rnd, 4.0) {}
+
+    double windX = 0, windY = 0;
+    bool leaning = false;
+    ShearedWind shear;
+
+    double ground(double x, double y) const override { return sky_.elevation(x, y); }
+    void wind(double, double x, double y, double z, double& wx, double& wy) const override {
+        if (!leaning) {
+            wx = windX;
+            wy = windY;
+            return;
+        }
+        const double f = shear.factor(z - sky_.elevation(x, y));
+        wx = shear.east * f;
+        wy = shear.north * f;
+    }
+    double vertical(double x, double y, double, double t) const override {
+        return -0.45 + 0.3 * sinkAir_.at(x * 0.7 + y * 0.4) + 0.1 * gust_.at(t);
+    }
+    double turbulence(double t) const override { return gust_.at(t); }
+
+private:
+    const Sky& sky_;
+    Wobble sinkAir_, gust_;
 };
 
-// One flight as it is flown, second by second.
+// One season flight as its pilot plans it: where to take off, which thermals to fly to and
+// where to land; the SimPilot flies it.
 class Flight {
 public:
     Flight(const Sky& sky, std::uint32_t seed, int index, bool leaning = false)
-        : leaning_(leaning), sky_(sky),
-          rnd_((static_cast<std::uint64_t>(seed) << 32) ^
-               (static_cast<std::uint64_t>(index) * 0x2545f4914f6cdd1dull) ^ 0x5eedu),
-          sinkAir_(rnd_, 1100.0), gust_(rnd_, 4.0), gps_(rnd_, 30.0) {
+        : sky_(sky), rnd_((static_cast<std::uint64_t>(seed) << 32) ^
+                          (static_cast<std::uint64_t>(index) * 0x2545f4914f6cdd1dull) ^ 0x5eedu),
+          air_(sky, rnd_), gps_(rnd_, 30.0) {
         const double windSpeed = rnd_.uniform(0.0, 4.0); // m/s, up to about 15 km/h
         const double windFrom = rnd_.uniform(0.0, 2 * kPi);
-        windX_ = -windSpeed * std::sin(windFrom);
-        windY_ = -windSpeed * std::cos(windFrom);
+        air_.windX = -windSpeed * std::sin(windFrom);
+        air_.windY = -windSpeed * std::cos(windFrom);
         const int intervals[] = {1, 1, 2, 4};
         interval_ = intervals[rnd_.below(4)];
         circleKmh_ = rnd_.uniform(82.0, 98.0);
@@ -38,194 +67,133 @@ public:
         cloudBase_ = rnd_.uniform(2300.0, 2900.0);
         pressureOffset_ = rnd_.uniform(-70.0, 70.0);
         gnssOffset_ = rnd_.uniform(-12.0, 12.0);
-        if (leaning_) {
+        if (leaning) {
+            air_.leaning = true;
             const double speed = rnd_.uniform(3.0, 7.0), from = rnd_.uniform(0.0, 2 * kPi);
-            shear_.east = -speed * std::sin(from);
-            shear_.north = -speed * std::cos(from);
+            air_.shear.east = -speed * std::sin(from);
+            air_.shear.north = -speed * std::cos(from);
         }
     }
 
-    const ShearedWind& shear() const { return shear_; }
+    const ShearedWind& shear() const { return air_.shear; }
 
     // One climb up a leaning column, and home.
     SimulatedFlight flyTrigger(int index, std::uint32_t seed) {
         SimulatedFlight out;
-        const std::int64_t day = takeOff(index, seed, 10.5, shear_.east, shear_.north, out);
+        takeOff(index, seed, 10.5, air_.shear.east, air_.shear.north, out);
+        SimPilot& p = *pilot_;
         const LandscapeThermal* th = aerotow();
         if (th) {
-            double cx = 0, cy = 0;
-            column(*th, z_, cx, cy);
-            if (glideTo(cx, cy, 100.0, 60.0)) circle(*th, out);
+            const auto [cx, cy] = column(*th, p.z());
+            if (p.cruiseTo(cx, cy, 100.0, 60.0)) circle(*th, out);
         }
         const double groundHome = sky_.elevation(homeX_, homeY_);
-        if (distanceTo(homeX_, homeY_) < reach(groundHome, 350.0)) {
-            landedOut_ = !glideTo(homeX_, homeY_, 110.0, 1500.0);
-            land(homeX_, homeY_);
+        if (p.distanceTo(homeX_, homeY_) < reach(groundHome, 350.0)) {
+            landedOut_ = !p.cruiseTo(homeX_, homeY_, 110.0, 1500.0);
+            p.landAhead(homeX_, homeY_);
         } else {
             landedOut_ = true;
-            glideTo(x_ + 5000.0 * std::sin(heading_), y_ + 5000.0 * std::cos(heading_), 110.0,
-                    300.0);
-            land(x_ + 2000.0 * std::sin(heading_), y_ + 2000.0 * std::cos(heading_));
+            const double h = p.heading();
+            p.cruiseTo(p.x() + 5000.0 * std::sin(h), p.y() + 5000.0 * std::cos(h), 110.0, 300.0);
+            landAhead();
         }
-        landed(index, day, out);
+        landed(index, out);
         return out;
     }
 
     SimulatedFlight fly(int index, std::uint32_t seed) {
         SimulatedFlight out;
-        const std::int64_t day = takeOff(index, seed, 9.5, windX_, windY_, out);
+        takeOff(index, seed, 9.5, air_.windX, air_.windY, out);
         const LandscapeThermal* releasedIn = aerotow();
         if (releasedIn) {
-            double tx = 0, ty = 0;
-            thermalLocal(*releasedIn, tx, ty);
+            const auto [tx, ty] = thermalLocal(*releasedIn);
             visited_.push_back(releasedIn);
-            if (glideTo(tx, ty, 100.0, 60.0)) circle(*releasedIn, out);
+            if (pilot_->cruiseTo(tx, ty, 100.0, 60.0)) circle(*releasedIn, out);
         }
         flyTask(out);
-        landed(index, day, out);
+        landed(index, out);
         return out;
     }
 
 private:
     // A summer's day and a time of take-off from `hour` (local, about) to two hours later, from
     // one of the landscape's airports, into the wind blowing towards (east, north): the ground
-    // run done, ready for the tow. Returns the day.
-    std::int64_t takeOff(int index, std::uint32_t seed, double hour, double windEast,
-                         double windNorth, SimulatedFlight& out) {
+    // run done, ready for the tow.
+    void takeOff(int index, std::uint32_t seed, double hour, double windEast, double windNorth,
+                 SimulatedFlight& out) {
         out.interval = interval_;
         const std::int64_t day = 20198 + (static_cast<std::int64_t>(index) * 11 + seed) % 140;
         dayStart_ = day * 86400;
-        t_ = std::floor(static_cast<double>(dayStart_) + hour * 3600 + rnd_.uniform(0.0, 7200.0));
-        startT_ = t_;
+        const double start =
+            std::floor(static_cast<double>(dayStart_) + hour * 3600 + rnd_.uniform(0.0, 7200.0));
+        startT_ = start;
         const auto& airports = sky_.airports();
         const AirportCell home =
             airports[static_cast<std::size_t>(rnd_.below(static_cast<int>(airports.size())))];
         sky_.toLocal(sky_.rowLatitude(home.row), sky_.colLongitude(home.col), homeX_, homeY_);
-        x_ = homeX_;
-        y_ = homeY_;
-        z_ = sky_.elevation(x_, y_);
-        heading_ = std::atan2(-windEast, -windNorth) + rnd_.uniform(-0.3, 0.3);
-        ground(rnd_.uniform(120.0, 300.0));
-        out.takeoff = static_cast<std::int64_t>(t_);
-        return day;
+        IgcRecorder recorder(sky_, gps_, pressureOffset_, gnssOffset_,
+                             static_cast<std::int64_t>(start));
+        recorder.setInterval(interval_);
+        pilot_.emplace(sky_, Point{0.0, 0.0}, air_, sky_.elevation(homeX_, homeY_), Aircraft{},
+                       recorder, start, std::nullopt, false);
+        pilot_->setTurn(turn_);
+        const double heading = std::atan2(-windEast, -windNorth) + rnd_.uniform(-0.3, 0.3);
+        pilot_->setPosition(homeX_, homeY_, heading);
+        pilot_->rest(static_cast<int>(rnd_.uniform(120.0, 300.0)));
+        out.takeoff = static_cast<std::int64_t>(pilot_->t());
     }
 
     // The landing roll and the log written.
-    void landed(int index, std::int64_t day, SimulatedFlight& out) {
-        out.landing = static_cast<std::int64_t>(t_);
-        ground(rnd_.uniform(90.0, 240.0));
-        out.igc = write(index, day);
-        out.fixes = static_cast<int>(fixes_.size());
+    void landed(int index, SimulatedFlight& out) {
+        out.landing = static_cast<std::int64_t>(pilot_->t());
+        pilot_->rest(static_cast<int>(rnd_.uniform(90.0, 240.0)));
+        char line[64];
+        IgcHeader header;
+        std::snprintf(line, sizeof line, "AXVY%03d vyl-sample simulated flight", index % 1000);
+        header.aRecord = line;
+        header.newDateForm = index % 2 != 0;
+        header.pilot = "Simulated Pilot " + std::to_string(index + 1);
+        header.gliderType = "Standard class 15 m";
+        std::snprintf(line, sizeof line, "D-S%03d", index % 1000);
+        header.gliderId = line;
+        header.recorder = "vyl-sample,simulator";
+        header.extensions = index % 3 != 2 ? Extensions::FxaSiu : Extensions::None;
+        out.igc = pilot_->recorder().write(header, dayStart_);
+        out.fixes = pilot_->recorder().fixes();
         out.landedOut = landedOut_;
     }
 
-    // The glider's sink in a turn: the polar at the speed of the same lift coefficient,
-    // scaled by the load factor.
-    double circlingSink() const {
-        const double n = 1.0 / std::cos(bank_);
-        return PolarSink(circleKmh_ / std::sqrt(n)) * std::pow(n, 1.5);
-    }
-
-    // Background vertical speed of the air between thermals: mostly gentle sink.
-    double airBetweenThermals() const {
-        return -0.45 + 0.3 * sinkAir_.at(x_ * 0.7 + y_ * 0.4) + 0.1 * gust_.at(t_);
-    }
-
-    void step(double vx, double vy, double vz) {
-        x_ += vx;
-        y_ += vy;
-        z_ += vz;
-        t_ += 1.0;
-        record();
-    }
-
-    void record() {
-        const auto s = static_cast<std::int64_t>(t_ - startT_);
-        if (s % interval_ != 0) return;
-        double lat = 0, lon = 0;
-        // A little noise of the receiver: a few metres, wandering slowly.
-        sky_.toLatLon(x_ + 1.5 * gps_.at(t_), y_ + 1.5 * gps_.at(t_ + 77.0), lat, lon);
-        Fix f;
-        f.utc = static_cast<std::int64_t>(t_);
-        f.lat = lat;
-        f.lon = lon;
-        f.pressureAlt = z_ + pressureOffset_;
-        f.gnssAlt = z_ + gnssOffset_ + 3.0 * gps_.at(t_ * 1.3);
-        f.accuracy = 5 + static_cast<int>(3 * (1 + gps_.at(t_ * 0.5)));
-        f.satellites = 8 + static_cast<int>(3 * (1 + gps_.at(t_ * 0.2)));
-        fixes_.push_back(f);
-    }
-
-    void ground(double seconds) {
-        z_ = sky_.elevation(x_, y_);
-        for (int i = 0; i < static_cast<int>(seconds); ++i)
-            step(0, 0, 0);
-    }
-
-    // Turns the heading towards want at no more than maxRate radians a second.
-    void turnTowards(double want, double maxRate) {
-        const double d = WrapAngle(want - heading_);
-        heading_ += std::clamp(d, -maxRate, maxRate);
-    }
-
-    // The heading that makes the track over ground point at (tx, ty) against the wind.
-    double headingTo(double tx, double ty, double airspeed) const {
-        const double track = std::atan2(tx - x_, ty - y_);
-        // Wind across the track, positive from left to right, is met by heading left.
-        double wx = 0, wy = 0;
-        windHere(wx, wy);
-        const double cross = wx * std::cos(track) - wy * std::sin(track);
-        return track - std::asin(std::clamp(cross / airspeed, -0.9, 0.9));
-    }
-
-    double distanceTo(double tx, double ty) const { return std::hypot(tx - x_, ty - y_); }
-
-    // Ground run and tow behind a tow plane towards the nearest good thermal, released about
-    // 600 m above the airfield.
     // Ground run and tow behind a tow plane to the nearest good thermal, released over it
     // 450 to 700 m above the airfield (the tow levels off if the thermal is far).
     const LandscapeThermal* aerotow() {
-        const double fieldElevation = z_;
-        for (int i = 0; i < 18; ++i) { // ground run
-            const double v = 30.0 * (i + 1) / 18.0;
-            step(v * std::sin(heading_), v * std::cos(heading_), i > 14 ? 1.0 : 0.0);
-        }
+        SimPilot& p = *pilot_;
+        const double fieldElevation = p.z();
+        p.groundRun();
         const LandscapeThermal* target = nearestThermal(1500.0, 40000.0);
-        double tx = x_ + 4000 * std::sin(heading_), ty = y_ + 4000 * std::cos(heading_);
-        if (target) thermalLocal(*target, tx, ty);
-        const double release =
-            std::max(fieldElevation, sky_.elevation(tx, ty)) + rnd_.uniform(550.0, 700.0);
+        Point to{p.x() + 4000 * std::sin(p.heading()), p.y() + 4000 * std::cos(p.heading())};
+        if (target) to = thermalLocal(*target);
+        const double release = std::max(fieldElevation, sky_.elevation(to.first, to.second)) +
+                               rnd_.uniform(550.0, 700.0);
         // A leaning column stands downwind of its trigger point at the release height.
-        if (leaning_ && target) column(*target, release, tx, ty);
-        int straight = 40; // climb out straight before turning towards the thermal
-        for (int guard = 0; guard < 3600; ++guard) {
-            const double d = distanceTo(tx, ty);
-            if (z_ >= release && (!target || d < 300.0)) break;
-            // No level tow to a leaning column, whose level end would read as a long line of
-            // lift: released at the height, the glider glides there.
-            if (leaning_ && z_ >= release) break;
-            if (z_ > fieldElevation + 450.0 && d < 300.0) break;
-            const double v = 33.0; // 120 km/h
-            if (straight-- <= 0) turnTowards(headingTo(tx, ty, v), 6.0 * kDeg);
-            double wx = 0, wy = 0;
-            windHere(wx, wy);
-            step(v * std::sin(heading_) + wx, v * std::cos(heading_) + wy,
-                 z_ < release ? 2.6 + 0.3 * gust_.at(t_) : 0.0);
-        }
+        if (air_.leaning && target) to = column(*target, release);
+        // No level tow to a leaning column, whose level end would read as a long line of
+        // lift: released at the height, the glider glides there.
+        p.towTo(to.first, to.second, release, fieldElevation, !target || air_.leaning);
         return target;
     }
 
-    void thermalLocal(const LandscapeThermal& th, double& tx, double& ty) const {
-        sky_.toLocal(sky_.rowLatitude(th.row), sky_.colLongitude(th.col), tx, ty);
+    Point thermalLocal(const LandscapeThermal& th) const {
+        Point at;
+        sky_.toLocal(sky_.rowLatitude(th.row), sky_.colLongitude(th.col), at.first, at.second);
+        return at;
     }
 
     const LandscapeThermal* nearestThermal(double minDist, double maxDist) const {
         const LandscapeThermal* best = nullptr;
         double bestD = maxDist;
         for (const auto& th : sky_.thermals()) {
-            double tx = 0, ty = 0;
-            thermalLocal(th, tx, ty);
-            const double d = distanceTo(tx, ty);
+            const auto [tx, ty] = thermalLocal(th);
+            const double d = pilot_->distanceTo(tx, ty);
             if (d >= minDist && d < bestD) {
                 bestD = d;
                 best = &th;
@@ -236,7 +204,11 @@ private:
 
     // Metres the glider can cover from its height down to `arrival` above the ground there.
     double reach(double groundThere, double arrival) const {
-        return std::max(0.0, (z_ - groundThere - arrival) * 15.0);
+        return std::max(0.0, (pilot_->z() - groundThere - arrival) * 15.0);
+    }
+
+    bool visited(const LandscapeThermal& th) const {
+        return std::find(visited_.begin(), visited_.end(), &th) != visited_.end();
     }
 
     // Chooses the next thermal: the one that brings the glider nearest to the goal among those
@@ -244,12 +216,11 @@ private:
     const LandscapeThermal* nextThermal(double gx, double gy) const {
         const LandscapeThermal* best = nullptr;
         double bestScore = -1e18;
-        const double goalDist = distanceTo(gx, gy);
+        const double goalDist = pilot_->distanceTo(gx, gy);
         for (const auto& th : sky_.thermals()) {
-            if (std::find(visited_.begin(), visited_.end(), &th) != visited_.end()) continue;
-            double tx = 0, ty = 0;
-            thermalLocal(th, tx, ty);
-            const double d = distanceTo(tx, ty);
+            if (visited(th)) continue;
+            const auto [tx, ty] = thermalLocal(th);
+            const double d = pilot_->distanceTo(tx, ty);
             if (d < 2000.0 || d > 25000.0) continue;
             if (d > reach(sky_.elevation(tx, ty), 350.0)) continue;
             const double progress = goalDist - std::hypot(gx - tx, gy - ty);
@@ -268,10 +239,9 @@ private:
         const LandscapeThermal* best = nullptr;
         double bestD = 1e18;
         for (const auto& th : sky_.thermals()) {
-            if (std::find(visited_.begin(), visited_.end(), &th) != visited_.end()) continue;
-            double tx = 0, ty = 0;
-            thermalLocal(th, tx, ty);
-            const double d = distanceTo(tx, ty);
+            if (visited(th)) continue;
+            const auto [tx, ty] = thermalLocal(th);
+            const double d = pilot_->distanceTo(tx, ty);
             if (d < 500.0 || d > reach(sky_.elevation(tx, ty), 300.0)) continue;
             const double toGoal = std::hypot(gx - tx, gy - ty);
             if (toGoal < bestD) {
@@ -282,119 +252,42 @@ private:
         return best;
     }
 
-    // Glides to (tx, ty); false when the glider had to land on the way.
-    bool glideTo(double tx, double ty, double kmh, double stopAt) {
-        const double v = kmh / 3.6;
-        for (int guard = 0; guard < 4 * 3600; ++guard) {
-            if (distanceTo(tx, ty) < stopAt) return true;
-            if (z_ - sky_.elevation(x_, y_) < 180.0) return false;
-            turnTowards(headingTo(tx, ty, v), 12.0 * kDeg);
-            double wx = 0, wy = 0;
-            windHere(wx, wy);
-            step(v * std::sin(heading_) + wx, v * std::cos(heading_) + wy,
-                 airBetweenThermals() - PolarSink(kmh));
-        }
-        return false;
-    }
-
-    // Circles in the thermal until near the cloud base or until the climb dies away.
+    // Circles in the thermal until near the cloud base or until the climb dies away; a climb
+    // of 45 s or more is kept.
     void circle(const LandscapeThermal& th, SimulatedFlight& out) {
-        const double v = circleKmh_ / 3.6;
-        const double radius = v * v / (kG * std::tan(bank_));
-        const double rate = v / radius; // radians a second
-        // The circle starts tangent to the track; its centre drifts with the wind.
-        double cx = x_ + radius * std::sin(heading_ + turn_ * kPi / 2);
-        double cy = y_ + radius * std::cos(heading_ + turn_ * kPi / 2);
-        double bearing = heading_ - turn_ * kPi / 2; // of the glider seen from the centre
-        const double sink = circlingSink();
-        const double startZ = z_;
-        const auto startT = static_cast<std::int64_t>(t_);
-        double sumX = 0, sumY = 0;
-        int seconds = 0;
+        SimPilot& p = *pilot_;
         const double leaveAt = cloudBase_ - rnd_.uniform(80.0, 250.0);
-        double meanClimb = th.air - sink;
-        // A leaning column: the pilot centres it over the first circle, then stays in it.
-        double offX = 0, offY = 0;
-        if (leaning_) {
-            double colX = 0, colY = 0;
-            column(th, z_, colX, colY);
-            offX = cx - colX;
-            offY = cy - colY;
+        std::function<Point(double)> columnAt;
+        if (air_.leaning) columnAt = [&](double z) { return column(th, z); };
+        const CircledClimb flown =
+            p.circleUp(th.air, circleKmh_, bank_, leaveAt, cloudBase_, columnAt);
+        const int seconds = flown.seconds;
+        if (seconds < 45) return;
+        FlownClimb c;
+        c.start = flown.start;
+        c.duration = seconds;
+        sky_.toLatLon(flown.sumX / seconds, flown.sumY / seconds, c.lat, c.lon);
+        c.gain = p.z() - flown.startZ;
+        c.climb = c.gain / seconds;
+        c.air = th.air;
+        if (air_.leaning) {
+            const auto [tx, ty] = thermalLocal(th);
+            sky_.toLatLon(tx, ty, c.triggerLat, c.triggerLon);
+            c.triggerGround = sky_.elevation(tx, ty);
+            c.base = flown.startZ;
+            c.top = p.z();
         }
-        for (; seconds < 1800; ++seconds) {
-            // Centring takes the first circle; the thermal weakens below the cloud base.
-            const double centring = std::min(1.0, 0.45 + seconds / 36.0);
-            const double nearBase = std::clamp((cloudBase_ - z_) / 300.0, 0.5, 1.0);
-            const double air = th.air * centring * nearBase + 0.35 * gust_.at(t_);
-            const double climb = air - sink;
-            // The pilot judges the climb over about a circle, not by one gust.
-            meanClimb += (climb - meanClimb) / 20.0;
-            if (z_ >= leaveAt || (seconds > 60 && meanClimb < 0.3)) break;
-            if (leaning_) {
-                const double centred = std::max(0.0, 1.0 - seconds / 36.0);
-                column(th, z_ + climb, cx, cy);
-                cx += offX * centred;
-                cy += offY * centred;
-            } else {
-                cx += windX_;
-                cy += windY_;
-            }
-            bearing += turn_ * rate;
-            const double nx = cx + radius * std::sin(bearing), ny = cy + radius * std::cos(bearing);
-            heading_ = bearing + turn_ * kPi / 2;
-            step(nx - x_, ny - y_, climb);
-            sumX += cx;
-            sumY += cy;
-        }
-        if (seconds >= 45) {
-            FlownClimb c;
-            c.start = startT;
-            c.duration = seconds;
-            sky_.toLatLon(sumX / seconds, sumY / seconds, c.lat, c.lon);
-            c.gain = z_ - startZ;
-            c.climb = c.gain / seconds;
-            c.air = th.air;
-            if (leaning_) {
-                double tx = 0, ty = 0;
-                thermalLocal(th, tx, ty);
-                sky_.toLatLon(tx, ty, c.triggerLat, c.triggerLon);
-                c.triggerGround = sky_.elevation(tx, ty);
-                c.base = startZ;
-                c.top = z_;
-            }
-            out.climbs.push_back(c);
-        }
-        heading_ = WrapAngle(heading_);
+        out.climbs.push_back(c);
     }
 
-    // An approach with airbrakes towards (tx, ty), steep enough to touch down there, and the
-    // landing roll.
-    void land(double tx, double ty) {
-        const double v = 95.0 / 3.6;
-        for (int guard = 0; guard < 1200; ++guard) {
-            const double above = z_ - sky_.elevation(x_, y_);
-            if (above <= 0.5) break;
-            const double d = distanceTo(tx, ty);
-            double descent = 3.5;
-            if (d > 150.0) {
-                turnTowards(headingTo(tx, ty, v), 6.0 * kDeg);
-                descent = std::clamp(above * v / d, 0.8, 3.5);
-            }
-            double wx = 0, wy = 0;
-            windHere(wx, wy);
-            step(v * std::sin(heading_) + wx, v * std::cos(heading_) + wy,
-                 -std::min(above, descent));
-        }
-        for (int i = 0; i < 20; ++i) {
-            const double s = v * (1.0 - (i + 1) / 20.0);
-            step(s * std::sin(heading_), s * std::cos(heading_), 0);
-        }
-        z_ = sky_.elevation(x_, y_);
+    // A landing 2 km straight ahead.
+    void landAhead() {
+        const double h = pilot_->heading();
+        pilot_->landAhead(pilot_->x() + 2000.0 * std::sin(h), pilot_->y() + 2000.0 * std::cos(h));
     }
 
-    void flyTask(SimulatedFlight& out) {
-        // A triangle from home over two turn points, legs of 25 to 70 km, inside the map.
-        double tpx[3], tpy[3];
+    // A triangle from home over two turn points, legs of 25 to 70 km, inside the map.
+    void planTask(double tpx[3], double tpy[3]) {
         const double first = rnd_.uniform(0.0, 2 * kPi);
         const double side = rnd_.below(2) ? 1.0 : -1.0;
         double px = homeX_, py = homeY_;
@@ -408,24 +301,58 @@ private:
         }
         tpx[2] = homeX_;
         tpy[2] = homeY_;
+    }
+
+    // Lands at an airfield in reach, if there is one.
+    bool landAtAirfieldInReach() {
+        for (const AirportCell& a : sky_.airports()) {
+            double ax = 0, ay = 0;
+            sky_.toLocal(sky_.rowLatitude(a.row), sky_.colLongitude(a.col), ax, ay);
+            if (pilot_->distanceTo(ax, ay) < reach(sky_.elevation(ax, ay), 350.0)) {
+                landedOut_ = !pilot_->cruiseTo(ax, ay, 110.0, 1500.0);
+                pilot_->landAhead(ax, ay);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Glides to the thermal and circles in it unless still high; false when the glide failed.
+    bool hopTo(const LandscapeThermal& th, SimulatedFlight& out) {
+        SimPilot& p = *pilot_;
+        const auto [tx, ty] = thermalLocal(th);
+        // Faster towards strong thermals, slower when low.
+        double kmh =
+            std::clamp(95.0 + 20.0 * (th.air - p.turnSink(circleKmh_, bank_)), 95.0, 160.0);
+        if (p.agl() < 900.0) kmh = std::min(kmh, 105.0);
+        if (!p.cruiseTo(tx, ty, kmh, 60.0)) return false;
+        visited_.push_back(&th);
+        // Still high: the pilot glides on rather than stopping to circle.
+        if (p.z() < cloudBase_ - 450.0) circle(th, out);
+        return true;
+    }
+
+    void flyTask(SimulatedFlight& out) {
+        SimPilot& p = *pilot_;
+        double tpx[3], tpy[3];
+        planTask(tpx, tpy);
         int goal = 0;
         const double homeBy = startT_ + 6.0 * 3600, giveUp = startT_ + 8.0 * 3600;
-        for (int hop = 0; hop < 400 && t_ < giveUp; ++hop) {
-            if (t_ > homeBy) goal = 2;
-            while (goal < 2 && distanceTo(tpx[goal], tpy[goal]) < 2500.0)
+        for (int hop = 0; hop < 400 && p.t() < giveUp; ++hop) {
+            if (p.t() > homeBy) goal = 2;
+            while (goal < 2 && p.distanceTo(tpx[goal], tpy[goal]) < 2500.0)
                 ++goal;
             // Final glide home once it can be made with height to spare.
             if (goal == 2 &&
-                distanceTo(homeX_, homeY_) < reach(sky_.elevation(homeX_, homeY_), 350.0)) {
-                const bool made = glideTo(homeX_, homeY_, 140.0, 1500.0);
-                landedOut_ = !made;
-                land(homeX_, homeY_);
+                p.distanceTo(homeX_, homeY_) < reach(sky_.elevation(homeX_, homeY_), 350.0)) {
+                landedOut_ = !p.cruiseTo(homeX_, homeY_, 140.0, 1500.0);
+                p.landAhead(homeX_, homeY_);
                 return;
             }
             // A turn point in reach with height to spare is flown to directly.
-            if (goal < 2 && distanceTo(tpx[goal], tpy[goal]) <
+            if (goal < 2 && p.distanceTo(tpx[goal], tpy[goal]) <
                                 reach(sky_.elevation(tpx[goal], tpy[goal]), 600.0)) {
-                if (!glideTo(tpx[goal], tpy[goal], 120.0, 1000.0)) break;
+                if (!p.cruiseTo(tpx[goal], tpy[goal], 120.0, 1000.0)) break;
                 ++goal;
                 continue;
             }
@@ -435,115 +362,40 @@ private:
                 ++goal;
                 continue;
             }
-            // No way on home: land at an airfield in reach, if there is one.
-            if (!th) {
-                for (const AirportCell& a : sky_.airports()) {
-                    double ax = 0, ay = 0;
-                    sky_.toLocal(sky_.rowLatitude(a.row), sky_.colLongitude(a.col), ax, ay);
-                    if (distanceTo(ax, ay) < reach(sky_.elevation(ax, ay), 350.0)) {
-                        landedOut_ = !glideTo(ax, ay, 110.0, 1500.0);
-                        land(ax, ay);
-                        return;
-                    }
-                }
-            }
-            // Else the thermal in reach nearest home, else the nearest.
+            // No way on home: land at an airfield in reach, else the thermal in reach nearest
+            // home, else the nearest.
+            if (!th && landAtAirfieldInReach()) return;
             if (!th) th = nearestToGoalInReach(tpx[goal], tpy[goal]);
             if (!th) th = nearestThermal(500.0, 1e9);
-            if (!th) break;
-            double tx = 0, ty = 0;
-            thermalLocal(*th, tx, ty);
-            // Faster towards strong thermals, slower when low.
-            double kmh = std::clamp(95.0 + 20.0 * (th->air - circlingSink()), 95.0, 160.0);
-            if (z_ - sky_.elevation(x_, y_) < 900.0) kmh = std::min(kmh, 105.0);
-            if (!glideTo(tx, ty, kmh, 60.0)) break;
-            visited_.push_back(th);
-            // Still high: the pilot glides on rather than stopping to circle.
-            if (z_ < cloudBase_ - 450.0) circle(*th, out);
+            if (!th || !hopTo(*th, out)) break;
         }
         landedOut_ = true;
-        land(x_ + 2000.0 * std::sin(heading_), y_ + 2000.0 * std::cos(heading_));
-    }
-
-    std::string write(int index, std::int64_t day) const {
-        int year = 0, month = 0, dom = 0;
-        CivilFromDays(day, year, month, dom);
-        std::string s;
-        char line[160];
-        auto put = [&](const char* text) {
-            s += text;
-            s += "\r\n";
-        };
-        std::snprintf(line, sizeof line, "AXVY%03d vyl-sample simulated flight", index % 1000);
-        put(line);
-        // Both forms of the date that recorders write.
-        if (index % 2 == 0)
-            std::snprintf(line, sizeof line, "HFDTE%02d%02d%02d", dom, month, year % 100);
-        else
-            std::snprintf(line, sizeof line, "HFDTEDATE:%02d%02d%02d,01", dom, month, year % 100);
-        put(line);
-        put("HFFXA035");
-        std::snprintf(line, sizeof line, "HFPLTPILOTINCHARGE:Simulated Pilot %d", index + 1);
-        put(line);
-        put("HFGTYGLIDERTYPE:Standard class 15 m");
-        std::snprintf(line, sizeof line, "HFGIDGLIDERID:D-S%03d", index % 1000);
-        put(line);
-        put("HFDTMGPSDATUM:WGS84");
-        put("HFFTYFRTYPE:vyl-sample,simulator");
-        const bool extensions = index % 3 != 2;
-        if (extensions) put("I023638FXA3940SIU");
-        for (const Fix& f : fixes_) {
-            std::string b = BRecord(f.utc - dayStart_, f.lat, f.lon, f.pressureAlt, f.gnssAlt);
-            if (extensions) {
-                std::snprintf(line, sizeof line, "%03d%02d", f.accuracy, f.satellites);
-                b += line;
-            }
-            s += b;
-            s += "\r\n";
-        }
-        return s;
-    }
-
-    // The wind where the glider is: the same everywhere, or sheared with its height above the
-    // ground below it.
-    void windHere(double& wx, double& wy) const {
-        if (!leaning_) {
-            wx = windX_;
-            wy = windY_;
-            return;
-        }
-        const double f = shear_.factor(z_ - sky_.elevation(x_, y_));
-        wx = shear_.east * f;
-        wy = shear_.north * f;
+        landAhead();
     }
 
     // Where the column of a thermal stands at altitude z: its air rose from the thermal's cell
     // at the thermal's climb and drifted with the wind meanwhile.
-    void column(const LandscapeThermal& th, double z, double& x, double& y) const {
-        thermalLocal(th, x, y);
+    Point column(const LandscapeThermal& th, double z) const {
+        auto [x, y] = thermalLocal(th);
         double dx = 0, dy = 0;
-        shear_.drift(z - sky_.elevation(x, y), th.air, dx, dy);
-        x += dx;
-        y += dy;
+        air_.shear.drift(z - sky_.elevation(x, y), th.air, dx, dy);
+        return {x + dx, y + dy};
     }
 
-    const bool leaning_;
-    ShearedWind shear_;
     const Sky& sky_;
     Random rnd_;
-    Wobble sinkAir_, gust_, gps_;
-    double windX_ = 0, windY_ = 0;
+    LandscapeAir air_;
+    Wobble gps_;
     int interval_ = 1;
     double circleKmh_ = 90, bank_ = 0.75;
     int turn_ = 1;
     double cloudBase_ = 2500, pressureOffset_ = 0, gnssOffset_ = 0;
     std::int64_t dayStart_ = 0;
-    double t_ = 0, startT_ = 0;
-    double x_ = 0, y_ = 0, z_ = 0, heading_ = 0;
+    double startT_ = 0;
     double homeX_ = 0, homeY_ = 0;
     std::vector<const LandscapeThermal*> visited_;
     bool landedOut_ = false;
-    std::vector<Fix> fixes_;
+    std::optional<SimPilot> pilot_;
 };
 
 } // namespace
