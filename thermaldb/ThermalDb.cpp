@@ -161,7 +161,10 @@ bool WriteInto(const std::string& path, const std::vector<FlightRecord>& flights
     };
     // The file is new and renamed only when whole, and fileio flushes it before the rename: no
     // journal on the disk (a killed build would leave one beside the map) and no syncs here.
-    if (!w.exec("PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF; BEGIN;")) return fail();
+    // A larger page cache than the default 2 MB: the R*Tree of an archive is rewritten in it.
+    if (!w.exec("PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536; "
+                "BEGIN;"))
+        return fail();
     if (!w.exec(kSchema)) return fail();
 
     Statement meta = w.prepare("INSERT INTO meta(key, value) VALUES(?, ?)");
