@@ -145,26 +145,17 @@ void Normalise(std::vector<FlightRecord>& flights) {
                          });
 }
 
-bool WriteInto(const std::string& path, const std::vector<FlightRecord>& flights,
-               const WriteOptions& options, std::string& why) {
-    sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    Db db(raw);
-    if (opened != SQLITE_OK) {
-        why = std::string("cannot write the database (") + sqlite3_errstr(opened) + ")";
-        return false;
-    }
-    Writer w(db.get());
+// The database made in memory, as one block of the file's bytes: the file itself is then
+// written like every other of the project's (fileio: no name until complete), so a build killed
+// while writing leaves no temporary file, which a database opened by path would.
+bool WriteInto(sqlite3* db, const std::vector<FlightRecord>& flights, const WriteOptions& options,
+               std::string& why) {
+    Writer w(db);
     const auto fail = [&] {
-        why = std::string("cannot write the database (") + sqlite3_errmsg(db.get()) + ")";
+        why = sqlite3_errmsg(db);
         return false;
     };
-    // The file is new and renamed only when whole, and fileio flushes it before the rename: no
-    // journal on the disk (a killed build would leave one beside the map) and no syncs here.
-    // A larger page cache than the default 2 MB: the R*Tree of an archive is rewritten in it.
-    if (!w.exec("PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536; "
-                "BEGIN;"))
-        return fail();
+    if (!w.exec("PRAGMA journal_mode=MEMORY; BEGIN;")) return fail();
     if (!w.exec(kSchema)) return fail();
 
     Statement meta = w.prepare("INSERT INTO meta(key, value) VALUES(?, ?)");
@@ -227,17 +218,7 @@ bool WriteInto(const std::string& path, const std::vector<FlightRecord>& flights
             if (!w.step(s)) return fail();
         }
     }
-    if (!w.exec("COMMIT")) return fail();
-    flight.reset();
-    thermal.reset();
-    position.reset();
-    meta.reset();
-    const int closed = sqlite3_close(db.release());
-    if (closed != SQLITE_OK) {
-        why = std::string("cannot write the database (") + sqlite3_errstr(closed) + ")";
-        return false;
-    }
-    return true;
+    return w.exec("COMMIT") || fail();
 }
 
 // The columns every thermal query selects, in this order.
@@ -305,12 +286,35 @@ double DistanceMetres(double lat1, double lon1, double lat2, double lon2) {
 bool WriteThermalDb(const std::string& target, std::vector<FlightRecord> flights,
                     const WriteOptions& options, fileio::Error& error) {
     Normalise(flights);
-    return fileio::WriteAtomically(
-        target,
-        [&](const std::string& tempPath, std::string& why) {
-            return WriteInto(tempPath, flights, options, why);
-        },
-        error);
+    // Private to this connection: a memdb name starting with '/' would be shared in the process.
+    sqlite3* raw = nullptr;
+    const int opened =
+        sqlite3_open_v2("file:thermaldb?vfs=memdb", &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+    Db db(raw);
+    std::string why;
+    if (opened != SQLITE_OK)
+        why = sqlite3_errstr(opened);
+    else if (WriteInto(db.get(), flights, options, why)) {
+        sqlite3_int64 size = 0;
+        // memdb keeps the file as one block: no copy of it is needed.
+        const unsigned char* bytes =
+            sqlite3_serialize(db.get(), "main", &size, SQLITE_SERIALIZE_NOCOPY);
+        std::unique_ptr<unsigned char, decltype(&sqlite3_free)> copy(nullptr, sqlite3_free);
+        if (!bytes) {
+            copy.reset(sqlite3_serialize(db.get(), "main", &size, 0));
+            bytes = copy.get();
+        }
+        if (bytes)
+            return fileio::WriteFileAtomically(
+                target,
+                std::string_view(reinterpret_cast<const char*>(bytes),
+                                 static_cast<std::size_t>(size)),
+                error);
+        why = "out of memory";
+    }
+    error = {target, "cannot make the thermal database", why};
+    return false;
 }
 
 struct ThermalDb::Handles {

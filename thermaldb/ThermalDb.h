@@ -79,8 +79,9 @@ struct WriteOptions {
     std::string builtBy; // the program and its version, "vyl-build 2.0.0.6"
 };
 
-// Writes the database of flights to target: in one transaction into a new file beside it,
-// renamed over target once complete, so that target is the old file or the whole new one.
+// Writes the database of flights to target: made in one transaction in memory, then written
+// atomically (fileio), so that target is the old file or the whole new one and a killed program
+// leaves no temporary file. It takes about as much memory as the file.
 // Flights may come in any order and the same fingerprint more than once (copies of a log, the
 // shares of several threads or partials): each is written once, the copy whose log path sorts
 // first, and a flight's thermals in order of their start. False with error naming target and
@@ -99,8 +100,8 @@ struct StoredThermal {
     ThermalRecord thermal;
 };
 
-// A thermal database opened read-only. Queries throw std::runtime_error naming the file when
-// it cannot be read.
+// A thermal database opened read-only, for one thread at a time (it keeps its prepared query).
+// Queries throw std::runtime_error naming the file when it cannot be read.
 class ThermalDb {
 public:
     // Nothing, with error set, when path is missing, no SQLite file or no thermal database of

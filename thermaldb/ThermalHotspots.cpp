@@ -125,7 +125,7 @@ std::vector<ThermalHotspot> FindThermalHotspots(const std::vector<StoredThermal>
     for (const StoredThermal& t : thermals)
         points.push_back(atTriggers ? Point{t.thermal.trigger->lat, t.thermal.trigger->lon}
                                     : Point{t.thermal.lat, t.thermal.lon});
-    const double radius = options.radiusMetres;
+    const double radius = std::max(1.0, options.radiusMetres); // the grid needs a cell size
     const Grid grid(points, radius);
 
     // Seeds: most neighbours first, then the strongest climb, then the input's order.
