@@ -1,4 +1,5 @@
 #include "mapbuild/Build.h"
+#include "mapfile/Geo.h"
 
 #include "flightlog/LogReader.h"
 
@@ -311,7 +312,7 @@ public:
         const auto own = TileOf(s.lat, s.lon);
         if (!own) return false;
         const TileBounds& b = bounds(*own);
-        const double probeLon = kProbe / std::max(0.05, std::cos(s.lat * std::numbers::pi / 180.0));
+        const double probeLon = kProbe / std::max(0.05, std::cos(mapfile::Radians(s.lat)));
         if (s.lat - b.south > kProbe && b.north - s.lat > kProbe && s.lon - b.west > probeLon &&
             b.east - s.lon > probeLon)
             return addTo(*own, *scratch_.lastMap, s);

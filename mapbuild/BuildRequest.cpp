@@ -10,6 +10,7 @@
 #include "mapbuild/Partial.h"
 #include "mapbuild/Report.h"
 #include "mapbuild/Tiles.h"
+#include "mapfile/Geo.h"
 #include "terrain/Terrain.h"
 
 #include <algorithm>
@@ -105,13 +106,12 @@ bool ParseCentre(std::string_view text, std::pair<double, double>& centre, std::
         why = "must look like LAT,LON in decimal degrees, e.g. 46.2,12.8";
         return false;
     }
-    // Maps hold northern latitudes and eastern longitudes only.
-    if (*lat < 0 || *lat > 90) {
+    if (!mapfile::InMapQuarter(*lat, 0.0)) {
         why = "must be a latitude north from 0 to 90, not " + Shown(*lat) +
               " (maps hold northern latitudes (0 to 90) and eastern longitudes (0 to 180) only)";
         return false;
     }
-    if (*lon < 0 || *lon > 180) {
+    if (!mapfile::InMapQuarter(0.0, *lon)) {
         why = "must be a longitude east from 0 to 180, not " + Shown(*lon) +
               " (maps hold northern latitudes (0 to 90) and eastern longitudes (0 to 180) only)";
         return false;

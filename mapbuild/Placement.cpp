@@ -36,8 +36,8 @@ double MetresPerMinuteLatitude(double latDegrees) {
 }
 
 double MetresPerMinuteLongitude(double latDegrees) {
-    return mapfile::PrimeVerticalRadius(latDegrees) *
-           std::cos(latDegrees * std::numbers::pi / 180.0) * kRadiansPerMinute;
+    return mapfile::PrimeVerticalRadius(latDegrees) * std::cos(mapfile::Radians(latDegrees)) *
+           kRadiansPerMinute;
 }
 
 std::string SixCharacters(double value) {
@@ -51,8 +51,7 @@ std::string SixCharacters(double value) {
 }
 
 std::optional<Placement> PlaceMap(double centreLat, double centreLon, std::string& error) {
-    if (!std::isfinite(centreLat) || !std::isfinite(centreLon) || centreLat < 0.0 ||
-        centreLat > 90.0 || centreLon < 0.0 || centreLon > 180.0) {
+    if (!mapfile::InMapQuarter(centreLat, centreLon)) {
         error = "the map format holds northern latitudes and eastern longitudes only (0 to 90 "
                 "and 0 to 180 degrees)";
         return std::nullopt;
@@ -296,7 +295,7 @@ std::optional<std::pair<double, double>> CoarseHistogram::bestCentre() const {
         weight > 0 ? static_cast<double>(rowSum) / static_cast<double>(weight) : 0;
     const double midCol =
         weight > 0 ? static_cast<double>(colSum) / static_cast<double>(weight) : 0;
-    const double cosLat = std::cos(first.lat * std::numbers::pi / 180.0);
+    const double cosLat = std::cos(mapfile::Radians(first.lat));
     double nearest = INFINITY;
     std::pair<double, double> centre{};
     for (std::int64_t r = 0; r < grid.rows; ++r)

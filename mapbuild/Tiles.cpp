@@ -1,4 +1,5 @@
 #include "mapbuild/Tiles.h"
+#include "mapfile/Geo.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,7 +14,7 @@ constexpr int kRows = static_cast<int>(90.0 / kRowDegrees) + 1;
 
 double ColDegrees(int row) {
     const double middle = std::min((row + 0.5) * kRowDegrees, 89.0);
-    return kTileMetres / (mapfile::kMetresPerDegree * std::cos(middle * std::numbers::pi / 180.0));
+    return kTileMetres / (mapfile::kMetresPerDegree * std::cos(mapfile::Radians(middle)));
 }
 
 double Rounded(double degrees) {

@@ -19,7 +19,7 @@ class Lean {
 public:
     Lean(const flightlog::AirSample& s, const TriggerModel& model)
         : lat_(s.lat), lon_(s.lon), perLat_(1.0 / mapfile::kMetresPerDegree),
-          perLon_(perLat_ / std::max(0.01, std::cos(s.lat * std::numbers::pi / 180.0))) {
+          perLon_(perLat_ / std::max(0.01, std::cos(mapfile::Radians(s.lat)))) {
         const double rise = std::max(static_cast<double>(s.climb), model.minClimb);
         const double share = 0.5 * (1.0 + model.groundWindFraction);
         east_ = share * s.driftEast / rise;

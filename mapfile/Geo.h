@@ -18,6 +18,17 @@ inline constexpr double kCellMetres = 250.0;
 // few metres in a thousand do not count.
 inline constexpr double kMetresPerDegree = 111195.0;
 
+// Degrees to radians, spelled once, as degrees * pi / 180 in that order: the maps' scale factors
+// and placements come from it, and the last bit of a cosine reaches a map.
+inline constexpr double Radians(double degrees) {
+    return degrees * std::numbers::pi / 180.0;
+}
+
+// The quarter of the globe a map can lie in: northern latitudes and eastern longitudes.
+inline constexpr bool InMapQuarter(double latDegrees, double lonDegrees) {
+    return latDegrees >= 0.0 && latDegrees <= 90.0 && lonDegrees >= 0.0 && lonDegrees <= 180.0;
+}
+
 // The WGS 84 ellipsoid, on which a map's metres per minute are reckoned.
 inline constexpr double kWgs84A = 6378137.0;                  // semi-major axis, m
 inline constexpr double kWgs84F = 1.0 / 298.257223563;        // flattening
@@ -27,12 +38,12 @@ inline constexpr double kWgs84E2 = kWgs84F * (2.0 - kWgs84F); // first eccentric
 // it (the prime vertical; times the cosine of the latitude, the radius of the parallel). The
 // order of the operations is part of the result: a map's scale factors come from these.
 inline double MeridionalRadius(double latDegrees) {
-    const double s = std::sin(latDegrees * std::numbers::pi / 180.0);
+    const double s = std::sin(Radians(latDegrees));
     const double w = 1.0 - kWgs84E2 * (s * s);
     return kWgs84A * (1.0 - kWgs84E2) / (w * std::sqrt(w));
 }
 inline double PrimeVerticalRadius(double latDegrees) {
-    const double s = std::sin(latDegrees * std::numbers::pi / 180.0);
+    const double s = std::sin(Radians(latDegrees));
     return kWgs84A / std::sqrt(1.0 - kWgs84E2 * (s * s));
 }
 

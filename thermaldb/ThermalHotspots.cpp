@@ -15,7 +15,6 @@ namespace thermaldb {
 
 namespace {
 
-constexpr double kDegrees = std::numbers::pi / 180.0;
 constexpr int kCentreSteps = 3;
 
 struct Point {
@@ -48,7 +47,7 @@ public:
             widest = std::max(widest, std::abs(p.lat));
         widest = std::min(widest, 89.0);
         latStep_ = radius / mapfile::kMetresPerDegree;
-        lonStep_ = latStep_ / std::cos(widest * kDegrees);
+        lonStep_ = latStep_ / std::cos(mapfile::Radians(widest));
         for (std::size_t i = 0; i < points.size(); ++i)
             cells_[key(cellOf(points[i]))].push_back(i);
     }
@@ -57,7 +56,7 @@ public:
     // which is exact enough over a few hundred metres).
     template <class F> void near(const Point& p, double radius, F&& f) const {
         const auto [row, col] = cellOf(p);
-        const double cosLat = std::cos(p.lat * kDegrees);
+        const double cosLat = std::cos(mapfile::Radians(p.lat));
         for (std::int64_t r = row - 1; r <= row + 1; ++r)
             for (std::int64_t c = col - 1; c <= col + 1; ++c) {
                 const auto it = cells_.find(key({r, c}));
