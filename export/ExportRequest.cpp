@@ -64,18 +64,18 @@ constexpr ExportFormat kFormats[] = {
      "                      band 1 climb (lower bound of the band, m/s), band 2 time\n"
      "                      information (1-15); cells without data are \"no data\" (NaN)\n",
      ExportStage::FromMaps, true, "; give --geotiff-dir DIR for a GeoTIFF of each", nullptr,
-     nullptr, false, false, false,
+     nullptr, false, false, false, false,
      "GeoTIFF for GIS programs (climb and time information, WGS 84)", ".tif",
      "GeoTIFF (*.tif *.tiff)", GeoTiffOfMap},
     {"geotiff-dir", "DIR",
      "such a GeoTIFF of every map, DIR/NAME.tif for NAME.vyl\n",
-     ExportStage::EachMap, false, "", nullptr, nullptr, false, false, false,
+     ExportStage::EachMap, false, "", nullptr, nullptr, false, false, false, false,
      nullptr, ".tif", "", GeoTiffOfEachMap},
     {"mosaic", "OUT.vrt",
      "a GDAL virtual mosaic over them, which GIS programs open as one\n"
      "                      layer (it names GeoTIFFs in its folder relative to it)\n",
      ExportStage::OverEachMap, false, "", "geotiff-dir",
-     "--mosaic joins the GeoTIFFs of --geotiff-dir DIR: give that too", false, false, false,
+     "--mosaic joins the GeoTIFFs of --geotiff-dir DIR: give that too", false, false, false, false,
      nullptr, ".vrt", "", MosaicOfGeoTiffs},
     {"hotspots", "OUT.cup",
      "the strongest thermal spots of the maps as CUP waypoints, strongest\n"
@@ -86,7 +86,7 @@ constexpr ExportFormat kFormats[] = {
      "    --max N           spots at most (default 100); spots closer than 1 km are merged\n"
      "    --terrain DEM     each spot's elevation from a terrain model (any raster GDAL reads,\n"
      "                      heights in m); without it every spot says 0m\n",
-     ExportStage::FromMaps, false, "", nullptr, nullptr, true, false, true,
+     ExportStage::FromMaps, false, "", nullptr, nullptr, true, false, true, false,
      "Thermal hotspots as CUP waypoints for a flight computer", "-hotspots.cup",
      "CUP waypoint files (*.cup)", HotspotsCup},
     {"png", "OUT.png",
@@ -95,13 +95,13 @@ constexpr ExportFormat kFormats[] = {
      "    --colors 3|10|thermals  colour map (default 10)\n"
      "    --offset M        climb offset in m/s as the window shows it, -2.5 to 2.5 in steps\n"
      "                      of 0.5 (default 0.0)\n",
-     ExportStage::FromMaps, true, "", nullptr, nullptr, false, true, false,
+     ExportStage::FromMaps, true, "", nullptr, nullptr, false, true, false, false,
      "PNG in the viewer's colours, with a world file", ".png", "PNG (*.png)", PngOfMap},
     {"kmz", "OUT.kmz",
      "the map for Google Earth: the grid as --png draws it laid on the\n"
      "                      ground, its legend, and the spots --hotspots would write as\n"
      "                      placemarks (the options of both apply)\n",
-     ExportStage::FromMaps, true, "", nullptr, nullptr, true, true, false,
+     ExportStage::FromMaps, true, "", nullptr, nullptr, true, true, false, true,
      "KMZ for Google Earth (the map, its legend and the hotspots)", ".kmz",
      "KMZ (*.kmz)", KmzOfMap},
 };
@@ -204,6 +204,12 @@ const ExportFormat* FindExportFormat(const std::string& key) {
 std::string FileOfMap(const ExportFormat& format, const std::string& dir, const std::string& map) {
     return (std::filesystem::path(dir) / std::filesystem::path(map).stem()).string() +
            format.suffix;
+}
+
+bool DrawsText(const ExportRequest& request) {
+    for (const ExportFormat& f : kFormats)
+        if (f.drawsText && request.wants(f.key)) return true;
+    return false;
 }
 
 std::string CheckExport(const ExportRequest& request, ExportWording wording) {

@@ -74,6 +74,7 @@ struct ExportFormat {
     bool usesSpots;           // the hotspots, with their options
     bool usesColours;         // the colour map and the offset
     bool takesTerrain;        // a terrain model gives its spots their elevation
+    bool drawsText;           // its pictures hold text, which needs a QGuiApplication's fonts
     const char* title;        // the dialog's box for it; nullptr where the window has none
     const char* suffix;       // the file the dialog proposes: the map's name with this
     const char* filter;       // the file dialog's filter
@@ -86,6 +87,9 @@ const ExportFormat* FindExportFormat(const std::string& key);
 
 // Where an output of each map puts the file of a map: DIR/NAME.tif for NAME.vyl.
 std::string FileOfMap(const ExportFormat& format, const std::string& dir, const std::string& map);
+
+// Whether an output chosen draws text: a program without a window makes a QGuiApplication then.
+bool DrawsText(const ExportRequest& request);
 
 // Who reads the reasons: vyl-export names options, the dialog its boxes.
 enum class ExportWording { CommandLine, Window };

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -122,10 +123,18 @@ int main(int argc, char** argv) {
     const cli::Program program("vyl-export", usage);
     const vylexport::ExportRequest request = Parse(program, argc, argv);
     // Pictures with text (the KMZ's legend) need fonts, which need a Gui application; no screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QGuiApplication> app;
     int qtArgc = 1; // Qt sees none of our arguments, and so none of its own options
     char* qtArgv[] = {argv[0], nullptr};
-    const QGuiApplication app(qtArgc, qtArgv);
+    if (DrawsText(request)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        // What Qt says of the environment as it starts (no runtime folder, say) is no concern
+        // of the export's, and standard error is for the export's own messages.
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
+        qInstallMessageHandler(previous);
+    }
     const vylexport::ExportReport report = RunExport(request, [&](const vylexport::ExportEvent& e) {
         if (e.kind == vylexport::ExportEvent::Wrote)
             std::printf("%s\n", e.text.c_str());
