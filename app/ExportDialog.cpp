@@ -77,7 +77,7 @@ bool Reads(const std::string& key, bool vylexport::ExportFormat::*uses) {
 
 } // namespace
 
-ExportReport RunExport(const vylexport::ExportRequest& request) {
+ExportReport RunWindowExport(const vylexport::ExportRequest& request) {
     const vylexport::ExportReport r = vylexport::RunExport(request);
     return {Texts(r.written), Texts(r.notes, "."), Texts(r.errors)};
 }

@@ -28,7 +28,7 @@ struct ExportReport {
 };
 
 // Runs the request and words its report for a message box: the notes as sentences.
-ExportReport RunExport(const vylexport::ExportRequest& request);
+ExportReport RunWindowExport(const vylexport::ExportRequest& request);
 
 class ExportDialog : public QDialog {
 public:

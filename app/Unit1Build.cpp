@@ -233,7 +233,7 @@ void TForm1::Export1Click() {
         ExportReport report;
         {
             const platform::HourGlassCursor busy;
-            report = RunExport(request);
+            report = RunWindowExport(request);
         }
         QStringList text;
         if (!report.written.isEmpty())

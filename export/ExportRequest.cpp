@@ -52,11 +52,6 @@ bool PngOfMap(ExportRun& run, const std::string& out, std::string& done, std::st
     return WritePng(*run.grid, run.request.colours, out, error);
 }
 
-bool KmzOfMap(ExportRun& run, const std::string& out, std::string& done, std::string& error) {
-    done = "wrote " + out + " (" + std::to_string(run.spots.size()) + " spots)";
-    return WriteKmz(*run.grid, run.request.colours, run.spots, out, error);
-}
-
 // clang-format off
 constexpr ExportFormat kFormats[] = {
     {"geotiff", "OUT.tif",
@@ -103,7 +98,7 @@ constexpr ExportFormat kFormats[] = {
      "                      placemarks (the options of both apply)\n",
      ExportStage::FromMaps, true, "", nullptr, nullptr, true, true, false, true,
      "KMZ for Google Earth (the map, its legend and the hotspots)", ".kmz",
-     "KMZ (*.kmz)", KmzOfMap},
+     "KMZ (*.kmz)", KmzOutput},
 };
 // clang-format on
 

@@ -196,4 +196,9 @@ bool WriteKmz(const MapGrid& grid, const mapview::DisplayOptions& options,
     return false;
 }
 
+bool KmzOutput(ExportRun& run, const std::string& out, std::string& done, std::string& error) {
+    done = "wrote " + out + " (" + std::to_string(run.spots.size()) + " spots)";
+    return WriteKmz(*run.grid, run.request.colours, run.spots, out, error);
+}
+
 } // namespace vylexport

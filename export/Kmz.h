@@ -3,6 +3,7 @@
 // ground in the viewer's colours, the legend pinned to the screen, and the hotspots as
 // placemarks. Text needs fonts: a QGuiApplication must exist.
 
+#include "export/ExportRequest.h"
 #include "export/Hotspots.h"
 #include "export/MapGrid.h"
 #include "mapview/DisplayOptions.h"
@@ -39,5 +40,8 @@ std::string ZipArchive(const std::vector<ZipEntry>& entries);
 // Errors name out and the reason.
 bool WriteKmz(const MapGrid& grid, const mapview::DisplayOptions& options,
               const std::vector<Hotspot>& spots, const std::string& out, std::string& error);
+
+// The KMZ as a row of the export table writes it: the grid read, the spots of the request.
+bool KmzOutput(ExportRun& run, const std::string& out, std::string& done, std::string& error);
 
 } // namespace vylexport
