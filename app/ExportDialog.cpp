@@ -1,12 +1,7 @@
 #include "app/ExportDialog.h"
 
-#include "export/GeoTiff.h"
-#include "export/MapGrid.h"
-#include "export/PngExport.h"
-#include "fileio/Files.h"
 #include "mapview/ColorMaps.h"
 #include "platform/Platform.h"
-#include "terrain/Terrain.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -21,10 +16,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <memory>
-#include <optional>
-#include <utility>
-
 namespace {
 
 std::string Local(const QString& path) {
@@ -33,6 +24,13 @@ std::string Local(const QString& path) {
 
 QString Text(const std::string& s) {
     return QString::fromLocal8Bit(s.c_str());
+}
+
+QStringList Texts(const std::vector<std::string>& lines, const char* end = "") {
+    QStringList out;
+    for (const std::string& line : lines)
+        out << Text(line) + QLatin1String(end);
+    return out;
 }
 
 // A file name field with its Browse... button: a file to write (the file dialog asks before
@@ -54,115 +52,103 @@ QHBoxLayout* FileRow(QWidget* dialog, QLineEdit* field, const QString& filter,
     return row;
 }
 
-} // namespace
-
-ExportReport RunExport(const std::string& map, const ExportChoices& c) {
-    ExportReport report;
-    std::string error;
-    const std::optional<vylexport::MapGrid> grid = vylexport::LoadMapGrid(map, error);
-    if (!grid) {
-        report.errors << Text(error);
-        return report;
-    }
-    auto done = [&](bool ok, const std::string& what) {
-        if (ok)
-            report.written << Text(what);
-        else
-            report.errors << Text(error);
-    };
-    if (!c.geotiff.isEmpty()) {
-        const std::string out = Local(c.geotiff);
-        done(vylexport::WriteGeoTiff(*grid, out, error), "wrote " + out);
-    }
-    if (!c.hotspots.isEmpty()) {
-        const std::string out = Local(c.hotspots);
-        auto spots = vylexport::FindHotspots(*grid, c.spots);
-        if (!c.terrain.isEmpty()) {
-            const std::shared_ptr<const terrain::Terrain> dem =
-                terrain::Terrain::Open(Local(c.terrain), error);
-            if (!dem) {
-                report.errors << Text(error);
-                return report;
-            }
-            if (const int off = vylexport::SetElevations(spots, *dem); off > 0)
-                report.notes << QStringLiteral("%1 of the spots lie off the terrain model %2: "
-                                               "their elevation is written as 0m.")
-                                    .arg(off)
-                                    .arg(c.terrain);
-        }
-        done(vylexport::WriteHotspots(spots, out, error),
-             "wrote " + out + " (" + std::to_string(spots.size()) + " spots)");
-    }
-    if (!c.png.isEmpty()) {
-        const std::string out = Local(c.png);
-        done(vylexport::WritePng(*grid, c.colours, out, error),
-             "wrote " + out + " and " + vylexport::WorldFilePath(out));
-    }
-    return report;
+QDoubleSpinBox* MetresPerSecond(vylexport::NumberLimits limits, double value) {
+    auto* box = new QDoubleSpinBox;
+    box->setRange(limits.lo, limits.hi);
+    box->setSingleStep(0.5);
+    box->setDecimals(1);
+    box->setSuffix(QStringLiteral(" m/s"));
+    box->setValue(value);
+    return box;
 }
 
-ExportDialog::ExportDialog(const QString& map, QWidget* parent) : QDialog(parent) {
+QSpinBox* Whole(vylexport::WholeLimits limits, int value) {
+    auto* box = new QSpinBox;
+    box->setRange(limits.lo, limits.hi);
+    box->setValue(value);
+    return box;
+}
+
+// Which options the chosen outputs read.
+bool Reads(const std::string& key, bool vylexport::ExportFormat::*uses) {
+    const vylexport::ExportFormat* f = vylexport::FindExportFormat(key);
+    return f && f->*uses;
+}
+
+} // namespace
+
+ExportReport RunWindowExport(const vylexport::ExportRequest& request) {
+    const vylexport::ExportReport r = vylexport::RunExport(request);
+    return {Texts(r.written), Texts(r.notes, "."), Texts(r.errors)};
+}
+
+ExportDialog::ExportDialog(const QString& map, QWidget* parent) : QDialog(parent), map_(map) {
     setWindowTitle(QStringLiteral("Export"));
     const QFileInfo info(map);
-    const QString base = info.absolutePath() + QLatin1Char('/') + info.completeBaseName();
-    const vylexport::HotspotOptions spotDefaults;
+    auto* layout = new QVBoxLayout(this);
+    addOutputs(layout, info.absolutePath() + QLatin1Char('/') + info.completeBaseName());
+    layout->addWidget(colourBox_ = colourOptions());
+    layout->addWidget(spotBox_ = spotOptions());
+    addButtons(layout);
+    resize(560, sizeHint().height());
+    enableOptions();
+}
 
-    geotiffBox = new QGroupBox(QStringLiteral("GeoTIFF for GIS programs (climb and time "
-                                              "information, WGS 84)"));
-    geotiffBox->setCheckable(true);
-    geotiffBox->setChecked(false);
-    geotiff = new QLineEdit(base + QStringLiteral(".tif"));
-    auto* geotiffLayout = new QVBoxLayout(geotiffBox);
-    geotiffLayout->addLayout(FileRow(this, geotiff, QStringLiteral("GeoTIFF (*.tif *.tiff)")));
+void ExportDialog::addOutputs(QVBoxLayout* layout, const QString& base) {
+    for (const vylexport::ExportFormat& f : vylexport::ExportFormats()) {
+        if (!f.title) continue;
+        auto* box = new QGroupBox(QString::fromUtf8(f.title));
+        box->setCheckable(true);
+        // The spots are what a pilot most often takes away.
+        box->setChecked(std::string_view(f.key) == "hotspots");
+        auto* field = new QLineEdit(base + QString::fromUtf8(f.suffix));
+        auto* boxLayout = new QVBoxLayout(box);
+        boxLayout->addLayout(FileRow(this, field, QString::fromUtf8(f.filter)));
+        connect(box, &QGroupBox::toggled, this, [this] { enableOptions(); });
+        outputs_[f.key] = {box, field};
+        layout->addWidget(box);
+    }
+    geotiffBox = box("geotiff");
+    geotiff = file("geotiff");
+    pngBox = box("png");
+    png = file("png");
+    hotspotsBox = box("hotspots");
+    hotspots = file("hotspots");
+}
 
-    pngBox = new QGroupBox(QStringLiteral("PNG in the viewer's colours, with a world file"));
-    pngBox->setCheckable(true);
-    pngBox->setChecked(false);
-    png = new QLineEdit(base + QStringLiteral(".png"));
+QGroupBox* ExportDialog::colourOptions() {
+    auto* group = new QGroupBox(QStringLiteral("Colours of the pictures"));
     colours = new QComboBox;
     colours->addItems(mapview::ColorMapItems());
     colours->setCurrentIndex(mapview::kTenColors);
-    offset = new QDoubleSpinBox;
-    offset->setRange(-2.5, 2.5);
-    offset->setSingleStep(0.5);
-    offset->setDecimals(1);
-    offset->setSuffix(QStringLiteral(" m/s"));
-    offset->setValue(0.0);
-    auto* pngLayout = new QFormLayout(pngBox);
-    pngLayout->addRow(FileRow(this, png, QStringLiteral("PNG (*.png)")));
-    pngLayout->addRow(QStringLiteral("Color map:"), colours);
-    pngLayout->addRow(QStringLiteral("Offset:"), offset);
+    offset = MetresPerSecond(vylexport::kOffsetLimits, 0.0);
+    offset->setSingleStep(vylexport::kOffsetStep);
+    auto* form = new QFormLayout(group);
+    form->addRow(QStringLiteral("Color map:"), colours);
+    form->addRow(QStringLiteral("Offset:"), offset);
+    return group;
+}
 
-    hotspotsBox =
-        new QGroupBox(QStringLiteral("Thermal hotspots as CUP waypoints for a flight computer"));
-    hotspotsBox->setCheckable(true);
-    hotspotsBox->setChecked(true);
-    hotspots = new QLineEdit(base + QStringLiteral("-hotspots.cup"));
+QGroupBox* ExportDialog::spotOptions() {
+    const vylexport::HotspotOptions defaults;
+    auto* group = new QGroupBox(QStringLiteral("Hotspots"));
     terrain = new QLineEdit;
     terrain->setPlaceholderText(QStringLiteral("without one every spot says 0m"));
-    minClimb = new QDoubleSpinBox;
-    minClimb->setRange(-3.5, 4.0);
-    minClimb->setSingleStep(0.5);
-    minClimb->setDecimals(1);
-    minClimb->setSuffix(QStringLiteral(" m/s"));
-    minClimb->setValue(spotDefaults.minClimb);
-    minTimeInformation = new QSpinBox;
-    minTimeInformation->setRange(1, 15);
-    minTimeInformation->setValue(spotDefaults.minTimeInformation);
-    maxSpots = new QSpinBox;
-    maxSpots->setRange(1, 1000000);
-    maxSpots->setValue(spotDefaults.max);
-    auto* spotsLayout = new QFormLayout(hotspotsBox);
-    spotsLayout->addRow(FileRow(this, hotspots, QStringLiteral("CUP waypoint files (*.cup)")));
-    spotsLayout->addRow(QStringLiteral("Least climb (lower bound of the band):"), minClimb);
-    spotsLayout->addRow(QStringLiteral("Least time information (1-15):"), minTimeInformation);
-    spotsLayout->addRow(QStringLiteral("Spots at most (closer than 1 km merged):"), maxSpots);
-    spotsLayout->addRow(QStringLiteral("Terrain model for their elevation:"),
-                        FileRow(this, terrain,
-                                QStringLiteral("Terrain models (*.tif *.tiff *.vrt *.hgt);;Any "
-                                               "file (*)"),
-                                true));
+    minClimb = MetresPerSecond(vylexport::kMinClimbLimits, defaults.minClimb);
+    minTimeInformation = Whole(vylexport::kMinTimeInformationLimits, defaults.minTimeInformation);
+    maxSpots = Whole(vylexport::kMaxSpotsLimits, defaults.max);
+    auto* form = new QFormLayout(group);
+    form->addRow(QStringLiteral("Least climb (lower bound of the band):"), minClimb);
+    form->addRow(QStringLiteral("Least time information (1-15):"), minTimeInformation);
+    form->addRow(QStringLiteral("Spots at most (closer than 1 km merged):"), maxSpots);
+    form->addRow(QStringLiteral("Terrain model for their elevation (CUP):"),
+                 FileRow(this, terrain,
+                         QStringLiteral("Terrain models (*.tif *.tiff *.vrt *.hgt);;Any file (*)"),
+                         true));
+    return group;
+}
 
+void ExportDialog::addButtons(QVBoxLayout* layout) {
     exportButton = new QPushButton(QStringLiteral("Export"));
     exportButton->setDefault(true);
     cancelButton = new QPushButton(QStringLiteral("Cancel"));
@@ -170,50 +156,57 @@ ExportDialog::ExportDialog(const QString& map, QWidget* parent) : QDialog(parent
     buttons->addStretch();
     buttons->addWidget(exportButton);
     buttons->addWidget(cancelButton);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(geotiffBox);
-    layout->addWidget(pngBox);
-    layout->addWidget(hotspotsBox);
     layout->addLayout(buttons);
-    resize(560, sizeHint().height());
-
-    connect(exportButton, &QPushButton::clicked, this, [this] {
-        platform::Guarded([this] {
-            const std::pair<QGroupBox*, QLineEdit*> outputs[] = {
-                {geotiffBox, geotiff}, {pngBox, png}, {hotspotsBox, hotspots}};
-            bool any = false;
-            for (const auto& [box, file] : outputs) {
-                if (!box->isChecked()) continue;
-                any = true;
-                if (file->text().trimmed().isEmpty()) {
-                    platform::ShowMessage(
-                        QStringLiteral("Give the file to write for \"%1\".").arg(box->title()));
-                    return;
-                }
-            }
-            if (!any) {
-                platform::ShowMessage(QStringLiteral("Choose at least one export."));
-                return;
-            }
-            if (onExport && onExport(choices())) accept();
-        });
-    });
+    connect(exportButton, &QPushButton::clicked, this,
+            [this] { platform::Guarded([this] { exportPressed(); }); });
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-ExportChoices ExportDialog::choices() const {
-    ExportChoices c;
-    if (geotiffBox->isChecked()) c.geotiff = geotiff->text().trimmed();
-    if (pngBox->isChecked()) c.png = png->text().trimmed();
-    if (hotspotsBox->isChecked()) {
-        c.hotspots = hotspots->text().trimmed();
-        c.terrain = terrain->text().trimmed();
+QGroupBox* ExportDialog::box(const std::string& key) const {
+    const auto it = outputs_.find(key);
+    return it == outputs_.end() ? nullptr : it->second.first;
+}
+
+QLineEdit* ExportDialog::file(const std::string& key) const {
+    const auto it = outputs_.find(key);
+    return it == outputs_.end() ? nullptr : it->second.second;
+}
+
+void ExportDialog::enableOptions() {
+    bool colour = false, spots = false;
+    for (const auto& [key, output] : outputs_) {
+        if (!output.first->isChecked()) continue;
+        colour = colour || Reads(key, &vylexport::ExportFormat::usesColours);
+        spots = spots || Reads(key, &vylexport::ExportFormat::usesSpots);
     }
-    c.colours.colorMap = colours->currentIndex();
-    c.colours.offset = mapview::OffsetStepsForMetres(offset->value()).value_or(0);
-    c.spots.minClimb = minClimb->value();
-    c.spots.minTimeInformation = minTimeInformation->value();
-    c.spots.max = maxSpots->value();
-    return c;
+    colourBox_->setEnabled(colour);
+    spotBox_->setEnabled(spots);
+}
+
+void ExportDialog::exportPressed() {
+    const vylexport::ExportRequest r = request();
+    if (const std::string why = CheckExport(r, vylexport::ExportWording::Window); !why.empty()) {
+        platform::ShowMessage(Text(why));
+        return;
+    }
+    if (onExport && onExport(r)) accept();
+}
+
+vylexport::ExportRequest ExportDialog::request() const {
+    vylexport::ExportRequest r;
+    r.maps = {Local(map_)};
+    bool elevations = false;
+    for (const auto& [key, output] : outputs_) {
+        if (!output.first->isChecked()) continue;
+        r.outputs[key] = Local(output.second->text().trimmed());
+        elevations = elevations || Reads(key, &vylexport::ExportFormat::takesTerrain);
+    }
+    // The terrain model is asked for only by the outputs that write elevations.
+    if (elevations) r.terrain = Local(terrain->text().trimmed());
+    r.colours.colorMap = colours->currentIndex();
+    r.colours.offset = mapview::OffsetStepsForMetres(offset->value()).value_or(0);
+    r.spots.minClimb = minClimb->value();
+    r.spots.minTimeInformation = minTimeInformation->value();
+    r.spots.max = maxSpots->value();
+    return r;
 }

@@ -1,16 +1,16 @@
 #pragma once
-// File > Export...: the map shown, for other programs, as vyl-export writes it: a GeoTIFF for GIS
-// programs, a PNG in the viewer's colours with a world file, the strongest thermals as CUP
-// waypoints for a flight computer. The options and their defaults are vyl-export's.
+// File > Export...: the map shown, for other programs, as vyl-export writes it. The dialog only
+// fills the export library's request: its outputs are the library's table of them (each one the
+// window offers gets a box), its options and their ranges are vyl-export's.
 
-#include "export/Hotspots.h"
-#include "mapview/DisplayOptions.h"
+#include "export/ExportRequest.h"
 
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <string>
 
 class QComboBox;
@@ -19,15 +19,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-
-struct ExportChoices {
-    QString geotiff; // each empty when it is not to be written
-    QString png;
-    QString hotspots;
-    QString terrain; // a terrain model for the spots' elevation; empty for none
-    vylexport::HotspotOptions spots;
-    mapview::DisplayOptions colours; // the colour map and the offset
-};
+class QVBoxLayout;
 
 struct ExportReport {
     QStringList written; // "wrote OUT.tif", as vyl-export says it
@@ -35,30 +27,51 @@ struct ExportReport {
     QStringList errors;  // each names the file and the reason
 };
 
-// Reads the map and writes each output chosen.
-ExportReport RunExport(const std::string& map, const ExportChoices& choices);
+// Runs the request and words its report for a message box: the notes as sentences.
+ExportReport RunWindowExport(const vylexport::ExportRequest& request);
 
 class ExportDialog : public QDialog {
 public:
     // map: the file exported, whose name the outputs are proposed beside.
     explicit ExportDialog(const QString& map, QWidget* parent = nullptr);
-    ExportChoices choices() const;
+    // What the controls ask for.
+    vylexport::ExportRequest request() const;
 
-    // Asked when "Export" is pressed; the dialog closes when it returns true.
-    std::function<bool(const ExportChoices&)> onExport;
+    // Asked when "Export" is pressed with a request CheckExport accepts; the dialog closes
+    // when it returns true.
+    std::function<bool(const vylexport::ExportRequest&)> onExport;
+
+    // The box of an output by its key in the library's table, and its file's field; nullptr
+    // for one the window does not offer.
+    QGroupBox* box(const std::string& key) const;
+    QLineEdit* file(const std::string& key) const;
 
     QGroupBox* geotiffBox;
     QLineEdit* geotiff;
     QGroupBox* pngBox;
     QLineEdit* png;
-    QComboBox* colours;
-    QDoubleSpinBox* offset;
     QGroupBox* hotspotsBox;
     QLineEdit* hotspots;
+    QComboBox* colours;
+    QDoubleSpinBox* offset;
     QLineEdit* terrain;
     QDoubleSpinBox* minClimb;
     QSpinBox* minTimeInformation;
     QSpinBox* maxSpots;
     QPushButton* exportButton;
     QPushButton* cancelButton;
+
+private:
+    void addOutputs(QVBoxLayout* layout, const QString& base);
+    QGroupBox* colourOptions();
+    QGroupBox* spotOptions();
+    void addButtons(QVBoxLayout* layout);
+    // The option groups are usable while an output that reads them is chosen.
+    void enableOptions();
+    void exportPressed();
+
+    QString map_;
+    std::map<std::string, std::pair<QGroupBox*, QLineEdit*>> outputs_;
+    QGroupBox* colourBox_ = nullptr;
+    QGroupBox* spotBox_ = nullptr;
 };

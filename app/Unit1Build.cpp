@@ -229,11 +229,11 @@ void TForm1::Export1Click() {
     const std::string map = ViewState.MapFileName;
     auto* dialog = new ExportDialog(Shown(map), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->onExport = [map](const ExportChoices& choices) {
+    dialog->onExport = [](const vylexport::ExportRequest& request) {
         ExportReport report;
         {
             const platform::HourGlassCursor busy;
-            report = RunExport(map, choices);
+            report = RunWindowExport(request);
         }
         QStringList text;
         if (!report.written.isEmpty())

@@ -150,19 +150,28 @@ std::vector<Hotspot> CombineHotspots(const std::vector<std::vector<Hotspot>>& ma
     return spots;
 }
 
+std::string HotspotName(const Hotspot& spot, int number) {
+    char name[48];
+    std::snprintf(name, sizeof name, "T%.1f m/s %03d", spot.climb(), number);
+    return name;
+}
+
+std::string HotspotDescription(const Hotspot& spot) {
+    char desc[160];
+    std::snprintf(desc, sizeof desc, "Climb %.1f to %.1f m/s, time information %d of 15, %d cell%s",
+                  spot.climb(), spot.climb() + mapfile::kClimbBand, spot.timeInformation,
+                  spot.cells, spot.cells == 1 ? "" : "s");
+    return desc;
+}
+
 std::string FormatHotspotsCup(const std::vector<Hotspot>& spots) {
     std::vector<cup::Waypoint> waypoints;
     for (const Hotspot& s : spots) {
         const int number = static_cast<int>(waypoints.size()) + 1;
-        char name[48], code[16], desc[160];
-        std::snprintf(name, sizeof name, "T%.1f m/s %03d", s.climb(), number);
+        char code[16];
         std::snprintf(code, sizeof code, "T%03d", number);
-        std::snprintf(desc, sizeof desc,
-                      "Climb %.1f to %.1f m/s, time information %d of 15, %d cell%s", s.climb(),
-                      s.climb() + mapfile::kClimbBand, s.timeInformation, s.cells,
-                      s.cells == 1 ? "" : "s");
         cup::Waypoint w;
-        w.name = name;
+        w.name = HotspotName(s, number);
         w.code = code;
         w.lat = s.lat;
         w.lon = s.lon;
@@ -170,7 +179,7 @@ std::string FormatHotspotsCup(const std::vector<Hotspot>& spots) {
         if (s.elevation) std::snprintf(elevation, sizeof elevation, "%.0fm", *s.elevation);
         w.elevation = elevation;
         w.style = cup::kPlainWaypoint;
-        w.description = desc;
+        w.description = HotspotDescription(s);
         waypoints.push_back(std::move(w));
     }
     return cup::FormatCup(waypoints);

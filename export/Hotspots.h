@@ -46,6 +46,11 @@ std::vector<Hotspot> FindHotspots(const MapGrid& grid, const HotspotOptions& opt
 std::vector<Hotspot> CombineHotspots(const std::vector<std::vector<Hotspot>>& maps,
                                      const HotspotOptions& options);
 
+// A spot's name as the lists show it, numbered from 1 strongest first: "T2.0 m/s 001".
+std::string HotspotName(const Hotspot& spot, int number);
+// "Climb 2.0 to 2.5 m/s, time information 9 of 15, 3 cells".
+std::string HotspotDescription(const Hotspot& spot);
+
 // The CUP text: one waypoint a spot, named "T2.0 m/s 001", a plain waypoint at its elevation
 // ("412m"), or at 0m where that is unknown.
 std::string FormatHotspotsCup(const std::vector<Hotspot>& spots);

@@ -48,9 +48,7 @@ std::string WorldFilePath(const std::string& png) {
     return p.string();
 }
 
-bool WritePng(const MapGrid& grid, const mapview::DisplayOptions& options, const std::string& out,
-              std::string& error) {
-    QImage image = GridImage(grid, options);
+std::optional<QByteArray> PngBytes(QImage image, const std::string& out, std::string& error) {
     // A fixed resolution (100 dpi, Qt's own default where there is no screen), so that the same
     // map gives the same file from vyl-export and from the window, whose screen's would differ.
     constexpr int kDotsPerMetre = 3937;
@@ -64,12 +62,19 @@ bool WritePng(const MapGrid& grid, const mapview::DisplayOptions& options, const
     QImageWriter writer(&buffer, "png");
     if (!writer.write(image)) {
         error = out + ": cannot make the PNG (" + writer.errorString().toStdString() + ")";
-        return false;
+        return std::nullopt;
     }
+    return bytes;
+}
+
+bool WritePng(const MapGrid& grid, const mapview::DisplayOptions& options, const std::string& out,
+              std::string& error) {
+    const std::optional<QByteArray> bytes = PngBytes(GridImage(grid, options), out, error);
+    if (!bytes) return false;
     fileio::Error failure;
     const bool written =
         fileio::WriteFileAtomically(
-            out, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+            out, std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())),
             failure) &&
         fileio::WriteFileAtomically(WorldFilePath(out), WorldFile(grid.header), failure);
     if (!written) error = failure.message();

@@ -5,8 +5,10 @@
 #include "export/MapGrid.h"
 #include "mapview/DisplayOptions.h"
 
+#include <QByteArray>
 #include <QImage>
 
+#include <optional>
 #include <string>
 
 namespace vylexport {
@@ -22,6 +24,10 @@ std::string WorldFile(const mapfile::TMapHeader& header);
 
 // "OUT.pgw" for "OUT.png": the extension's first and last letters and a "w".
 std::string WorldFilePath(const std::string& png);
+
+// The PNG file of an image, at a fixed resolution so that the same image gives the same bytes
+// on any screen. Nothing, with error naming out, when it cannot be made.
+std::optional<QByteArray> PngBytes(QImage image, const std::string& out, std::string& error);
 
 // Writes the picture to out and its world file beside it, each through a temporary file.
 // Errors name the file and the reason.
