@@ -1,25 +1,21 @@
 #pragma once
 // Partial maps (.vylp): the accumulated cells of some logs, each flight with its own cells so
-// that a flight met in several partials is counted once when they are merged. Layout, all
-// numbers little-endian:
-//   "VYLPART\0", u32 version, u32 n + n bytes of the map's header text (origin and scales),
-//   u32 n + n bytes of the polar setting, u64 flights, then per flight (fingerprints rising)
-//   u64 fingerprint, i64 take-off, i64 landing, i32 thermals, u32 cells,
-//   and per cell (indices rising) i32 index (row * 1200 + col), i64 ms, i64 mm/s x ms;
-//   then "VYLPEND\0".
-// Version 2: the air of the reworked analysis (total energy, free flight only); partials of
-// version 1 hold the glider's climb and do not merge with it. Version 3, written only for a
-// build with a time filter: u32 n + n bytes of the filter as the information text says it,
-// after the polar setting. Version 4, written only for a build with trigger points: u32 n + n
-// bytes of the time filter (n may be 0), then u32 n + n bytes of the trigger-point setting
-// (TriggerPointSetting), after the polar setting. Version 5, written by every build now: in
-// place of the texts after the header, u32 n + n bytes of the build's settings, one
-// "key: value" line each: "polar", "analysis" (flightlog::DescribeAnalysis), and "time filter"
-// and "trigger points" where set; and after the flights, before the end mark, the logs the
-// job was given, used or not, in rising order of their names as given, each as u16 bytes it
-// shares with the one before, u16 n + n bytes of the rest: u32 count, then the logs. A
-// partial of no map (an empty header, no flights) holds only logs: a job with tiles whose logs
-// touched none. Partials of versions 2 to 4 come from an older analysis and name no logs.
+// that a flight met in several partials is counted once when they are merged. The layout
+// written (version 5), all numbers little-endian:
+//   "VYLPART\0", u32 version,
+//   u32 n + n bytes of the map's header text (origin and scales; empty for a partial of no
+//     map, which holds only logs: a job with tiles whose logs touched none),
+//   u32 n + n bytes of the build's settings, one "key: value" line each: "polar", "analysis"
+//     (flightlog::DescribeAnalysis), and "time filter" and "trigger points" where set,
+//   u64 flights, then per flight (fingerprints rising) u64 fingerprint, i64 take-off,
+//     i64 landing, i32 thermals, u32 cells, and per cell (indices rising) i32 index
+//     (row * 1200 + col), i64 ms, i64 mm/s x ms,
+//   u32 logs, then the logs the job was given, used or not, in rising order of their names as
+//     given, each as u16 bytes it shares with the one before and u16 n + n bytes of the rest,
+//   "VYLPEND\0".
+// Layouts still read, all of an older analysis ("analysis 4 or older") and naming no logs: in
+// place of the settings, u32 n + n bytes of the polar setting (versions 2 to 4), then of the
+// time filter (3 and 4; 4 may leave it empty), then of the trigger-point setting (4 only).
 // Standard C++ only.
 
 #include "mapbuild/Accumulator.h"
