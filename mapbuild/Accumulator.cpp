@@ -71,34 +71,35 @@ std::uint8_t CellByte(const CellSum& s) {
 
 Accumulator::Accumulator(bool keepCells)
     : keepCells_(keepCells),
-      tiles_(static_cast<std::size_t>(kTilesPerSide) * static_cast<std::size_t>(kTilesPerSide)) {}
+      blocks_(static_cast<std::size_t>(kBlocksPerSide) * static_cast<std::size_t>(kBlocksPerSide)) {
+}
 
 namespace {
 
-// The tile of a cell, and the cell's place in it.
-std::size_t TileOf(int index) {
+// The block of a cell, and the cell's place in it.
+std::size_t BlockOf(int index) {
     const int row = index / mapfile::kGridSize, col = index % mapfile::kGridSize;
-    return static_cast<std::size_t>((row / Accumulator::kTileSize) * Accumulator::kTilesPerSide +
-                                    col / Accumulator::kTileSize);
+    return static_cast<std::size_t>((row / Accumulator::kBlockSize) * Accumulator::kBlocksPerSide +
+                                    col / Accumulator::kBlockSize);
 }
 
-std::size_t InTile(int index) {
+std::size_t InBlock(int index) {
     const int row = index / mapfile::kGridSize, col = index % mapfile::kGridSize;
-    return static_cast<std::size_t>((row % Accumulator::kTileSize) * Accumulator::kTileSize +
-                                    col % Accumulator::kTileSize);
+    return static_cast<std::size_t>((row % Accumulator::kBlockSize) * Accumulator::kBlockSize +
+                                    col % Accumulator::kBlockSize);
 }
 
 } // namespace
 
 Accumulator::Sum* Accumulator::find(int index) const {
-    const auto& tile = tiles_[TileOf(index)];
-    return tile ? &(*tile)[InTile(index)] : nullptr;
+    const auto& block = blocks_[BlockOf(index)];
+    return block ? &(*block)[InBlock(index)] : nullptr;
 }
 
 Accumulator::Sum& Accumulator::at(int index) {
-    auto& tile = tiles_[TileOf(index)];
-    if (!tile) tile = std::make_unique<Tile>();
-    return (*tile)[InTile(index)];
+    auto& block = blocks_[BlockOf(index)];
+    if (!block) block = std::make_unique<Block>();
+    return (*block)[InBlock(index)];
 }
 
 CellSum Accumulator::cell(int index) const {
@@ -163,17 +164,17 @@ void Accumulator::mergeFrom(Accumulator* owner, const Accumulator& other) {
         else
             throw std::invalid_argument("a flight in both accumulators has no cells kept");
     }
-    for (std::size_t t = 0; t < tiles_.size(); ++t) {
-        if (!other.tiles_[t]) continue;
-        if (!tiles_[t] && owner) {
-            tiles_[t] = std::move(owner->tiles_[t]);
-            for (Sum& s : *tiles_[t])
+    for (std::size_t t = 0; t < blocks_.size(); ++t) {
+        if (!other.blocks_[t]) continue;
+        if (!blocks_[t] && owner) {
+            blocks_[t] = std::move(owner->blocks_[t]);
+            for (Sum& s : *blocks_[t])
                 s.lastFlight = 0;
             continue;
         }
-        if (!tiles_[t]) tiles_[t] = std::make_unique<Tile>();
-        Tile& mine = *tiles_[t];
-        const Tile& theirs = *other.tiles_[t];
+        if (!blocks_[t]) blocks_[t] = std::make_unique<Block>();
+        Block& mine = *blocks_[t];
+        const Block& theirs = *other.blocks_[t];
         for (std::size_t c = 0; c < mine.size(); ++c) {
             mine[c].ms += theirs[c].ms;
             mine[c].vzMs += theirs[c].vzMs;
@@ -197,25 +198,25 @@ void Accumulator::mergeFrom(Accumulator* owner, const Accumulator& other) {
 
 std::int64_t Accumulator::observedCells() const {
     std::int64_t n = 0;
-    for (const auto& tile : tiles_)
-        if (tile)
-            n += std::count_if(tile->begin(), tile->end(), [](const Sum& s) { return s.ms > 0; });
+    for (const auto& block : blocks_)
+        if (block)
+            n += std::count_if(block->begin(), block->end(), [](const Sum& s) { return s.ms > 0; });
     return n;
 }
 
 void Accumulator::writeGridRows(int firstRow, int rows, std::uint8_t* out) const {
     const int endRow = std::min(firstRow + rows, static_cast<int>(mapfile::kGridSize));
-    for (int tr = std::max(firstRow, 0) / kTileSize; tr * kTileSize < endRow; ++tr)
-        for (int tc = 0; tc < kTilesPerSide; ++tc) {
-            const auto& tile = tiles_[static_cast<std::size_t>(tr * kTilesPerSide + tc)];
-            if (!tile) continue;
-            for (int r = std::max(tr * kTileSize, firstRow);
-                 r < std::min((tr + 1) * kTileSize, endRow); ++r)
-                for (int c = 0; c < kTileSize; ++c) {
+    for (int tr = std::max(firstRow, 0) / kBlockSize; tr * kBlockSize < endRow; ++tr)
+        for (int tc = 0; tc < kBlocksPerSide; ++tc) {
+            const auto& block = blocks_[static_cast<std::size_t>(tr * kBlocksPerSide + tc)];
+            if (!block) continue;
+            for (int r = std::max(tr * kBlockSize, firstRow);
+                 r < std::min((tr + 1) * kBlockSize, endRow); ++r)
+                for (int c = 0; c < kBlockSize; ++c) {
                     const Sum& s =
-                        (*tile)[static_cast<std::size_t>((r % kTileSize) * kTileSize + c)];
+                        (*block)[static_cast<std::size_t>((r % kBlockSize) * kBlockSize + c)];
                     out[static_cast<std::size_t>((r - firstRow) * mapfile::kGridSize +
-                                                 tc * kTileSize + c)] =
+                                                 tc * kBlockSize + c)] =
                         CellByte({s.ms, s.vzMs, s.flights});
                 }
         }

@@ -103,7 +103,7 @@ public:
     bool add(const FlightCells& flight);
     // Adds everything of other that is not already in; flights in both count once. A flight
     // in both must have its cells kept in at least one of the two. The second form may take
-    // other's cells and tiles instead of copying them.
+    // other's cells and blocks instead of copying them.
     void merge(const Accumulator& other);
     void merge(Accumulator&& other);
 
@@ -123,11 +123,11 @@ public:
     // bytes, all zero: only observed cells are written.
     void writeGridRows(int firstRow, int rows, std::uint8_t* out) const;
 
-    // Tiles of kTileSize x kTileSize cells are made when a flight first touches them, so that
+    // Blocks of kBlockSize x kBlockSize cells are made when a flight first touches them, so that
     // a map of a few flights stays small and nothing walks the cells no flight saw.
-    static constexpr int kTileSize = 16;
-    static constexpr int kTilesPerSide = mapfile::kGridSize / kTileSize;
-    static_assert(kTilesPerSide * kTileSize == mapfile::kGridSize);
+    static constexpr int kBlockSize = 16;
+    static constexpr int kBlocksPerSide = mapfile::kGridSize / kBlockSize;
+    static_assert(kBlocksPerSide * kBlockSize == mapfile::kGridSize);
 
 private:
     struct Sum {
@@ -138,17 +138,17 @@ private:
         // samples count it once in each cell they fall in without being sorted first.
         std::uint32_t lastFlight = 0;
     };
-    using Tile = std::array<Sum, kTileSize * kTileSize>;
+    using Block = std::array<Sum, kBlockSize * kBlockSize>;
 
     void addCells(const std::vector<CellContribution>& cells, int sign);
     Sum* find(int index) const;
     Sum& at(int index);
-    // owner: other itself, whose tiles and cells may be taken; null to copy them.
+    // owner: other itself, whose blocks and cells may be taken; null to copy them.
     void mergeFrom(Accumulator* owner, const Accumulator& other);
 
     bool keepCells_;
     std::uint32_t added_ = 0; // flights added, numbering them for Sum::lastFlight
-    std::vector<std::unique_ptr<Tile>> tiles_;
+    std::vector<std::unique_ptr<Block>> blocks_;
     std::map<std::uint64_t, FlightMeta> flights_;
     std::map<std::uint64_t, std::vector<CellContribution>> cells_;
 };

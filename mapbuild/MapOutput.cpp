@@ -128,7 +128,7 @@ bool WriteMapAtomically(const std::string& path, const std::string& header,
         path,
         [&](const fileio::Append& append) {
             append(bytes(layout.head()));
-            constexpr int kBand = Accumulator::kTileSize;
+            constexpr int kBand = Accumulator::kBlockSize;
             static_assert(mapfile::kGridSize % kBand == 0);
             std::vector<std::uint8_t> band(static_cast<std::size_t>(kBand * mapfile::kGridSize));
             for (int row = 0; row < mapfile::kGridSize; row += kBand) {

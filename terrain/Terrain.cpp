@@ -52,13 +52,13 @@ struct Terrain::Impl {
     int nodesLat = 0, nodesLon = 0;
     std::vector<double> nodeX, nodeY; // NaN where the transformation failed
 
-    // Heights are read in tiles on first use and kept, the least recently used dropped past
-    // kMaxTiles: a season's logs touch only the ground below their thermals. Each thread
-    // keeps the few tiles it used last, so that most lookups take no lock: a tile never
+    // Heights are read in blocks on first use and kept, the least recently used dropped past
+    // kMaxBlocks: a season's logs touch only the ground below their thermals. Each thread
+    // keeps the few blocks it used last, so that most lookups take no lock: a block never
     // changes once read, and one dropped here lives on while a thread still holds it.
-    static constexpr int kTile = 256;
-    static constexpr std::size_t kMaxTiles = 1024; // 256 MB of heights
-    struct Tile {
+    static constexpr int kBlock = 256;
+    static constexpr std::size_t kMaxBlocks = 1024; // 256 MB of heights
+    struct Block {
         std::vector<float> values; // NaN: no data
         int width = 0;
         float at(int col, int row) const {
@@ -67,13 +67,13 @@ struct Terrain::Impl {
         }
     };
     struct Kept {
-        std::shared_ptr<const Tile> tile;
+        std::shared_ptr<const Block> block;
         std::uint64_t used = 0;
     };
-    const std::uint64_t id = NextId(); // tells the threads' recent tiles of models apart
-    int tilesAcross = 0;
+    const std::uint64_t id = NextId(); // tells the threads' recent blocks of models apart
+    int blocksAcross = 0;
     mutable std::mutex mutex; // GDAL's dataset is not safe from several threads
-    mutable std::unordered_map<std::int64_t, Kept> tiles;
+    mutable std::unordered_map<std::int64_t, Kept> blocks;
     mutable std::uint64_t clock = 0;
 
     static std::uint64_t NextId() {
@@ -112,56 +112,56 @@ struct Terrain::Impl {
         return std::isfinite(x) && std::isfinite(y);
     }
 
-    // Tile (tc, tr), from this thread's recent ones or else the shared ones, read if need be.
-    const Tile& tile(int tc, int tr) const {
+    // Block (tc, tr), from this thread's recent ones or else the shared ones, read if need be.
+    const Block& block(int tc, int tr) const {
         struct Recent {
             std::uint64_t owner = 0;
             std::int64_t key[4] = {-1, -1, -1, -1};
-            std::shared_ptr<const Tile> tile[4];
+            std::shared_ptr<const Block> block[4];
             int next = 0;
         };
         thread_local Recent recent;
-        const std::int64_t key = static_cast<std::int64_t>(tr) * tilesAcross + tc;
+        const std::int64_t key = static_cast<std::int64_t>(tr) * blocksAcross + tc;
         if (recent.owner != id) {
             recent = Recent();
             recent.owner = id;
         }
         for (int k = 0; k < 4; ++k)
-            if (recent.key[k] == key) return *recent.tile[k];
-        std::shared_ptr<const Tile> found;
+            if (recent.key[k] == key) return *recent.block[k];
+        std::shared_ptr<const Block> found;
         {
             std::lock_guard lock(mutex);
-            auto it = tiles.find(key);
-            if (it == tiles.end()) it = load(key, tr, tc);
+            auto it = blocks.find(key);
+            if (it == blocks.end()) it = load(key, tr, tc);
             it->second.used = ++clock;
-            found = it->second.tile;
+            found = it->second.block;
         }
         const int k = recent.next;
         recent.next = (k + 1) % 4;
         recent.key[k] = key;
-        recent.tile[k] = std::move(found);
-        return *recent.tile[k];
+        recent.block[k] = std::move(found);
+        return *recent.block[k];
     }
 
     // The height of pixel (col, row), NaN for no data.
     double pixel(int col, int row) const {
-        const int tr = row / kTile, tc = col / kTile;
-        return tile(tc, tr).at(col - tc * kTile, row - tr * kTile);
+        const int tr = row / kBlock, tc = col / kBlock;
+        return block(tc, tr).at(col - tc * kBlock, row - tr * kBlock);
     }
 
     // Called with the mutex held.
     std::unordered_map<std::int64_t, Kept>::iterator load(std::int64_t key, int tr, int tc) const {
-        if (tiles.size() >= kMaxTiles) {
-            auto oldest = tiles.begin();
-            for (auto i = tiles.begin(); i != tiles.end(); ++i)
+        if (blocks.size() >= kMaxBlocks) {
+            auto oldest = blocks.begin();
+            for (auto i = blocks.begin(); i != blocks.end(); ++i)
                 if (i->second.used < oldest->second.used) oldest = i;
-            tiles.erase(oldest);
+            blocks.erase(oldest);
         }
-        auto made = std::make_shared<Tile>();
-        Tile& t = *made;
-        const int x0 = tc * kTile, y0 = tr * kTile;
-        t.width = std::min(kTile, width - x0);
-        const int h = std::min(kTile, height - y0);
+        auto made = std::make_shared<Block>();
+        Block& t = *made;
+        const int x0 = tc * kBlock, y0 = tr * kBlock;
+        t.width = std::min(kBlock, width - x0);
+        const int h = std::min(kBlock, height - y0);
         t.values.resize(static_cast<std::size_t>(t.width) * static_cast<std::size_t>(h));
         const vylgdal::QuietErrors quiet;
         if (Api().GDALRasterIO(band, GF_Read, x0, y0, t.width, h, t.values.data(), t.width, h,
@@ -178,7 +178,7 @@ struct Terrain::Impl {
                     v = static_cast<float>(v * scale + offset);
             }
         }
-        return tiles.emplace(key, Kept{std::move(made), 0}).first;
+        return blocks.emplace(key, Kept{std::move(made), 0}).first;
     }
 };
 
@@ -219,7 +219,7 @@ bool Terrain::Impl::openRaster(std::string& why) {
     hasNoData = has != 0;
     scale = Api().GDALGetRasterScale(band, nullptr);
     offset = Api().GDALGetRasterOffset(band, nullptr);
-    tilesAcross = (width + kTile - 1) / kTile;
+    blocksAcross = (width + kBlock - 1) / kBlock;
     return true;
 }
 
@@ -333,11 +333,11 @@ std::optional<double> Terrain::height(double lat, double lon) const {
     const auto row = [&](int r) { return std::clamp(r, 0, m.height - 1); };
     const int ca = col(c0), cb = col(c0 + 1), ra = row(r0), rb = row(r0 + 1);
     double h00, h01, h10, h11;
-    const int tc = ca / Impl::kTile, tr = ra / Impl::kTile;
-    if (cb / Impl::kTile == tc && rb / Impl::kTile == tr) {
-        // The four in one tile, as nearly always.
-        const Impl::Tile& t = m.tile(tc, tr);
-        const int left = tc * Impl::kTile, top = tr * Impl::kTile;
+    const int tc = ca / Impl::kBlock, tr = ra / Impl::kBlock;
+    if (cb / Impl::kBlock == tc && rb / Impl::kBlock == tr) {
+        // The four in one block, as nearly always.
+        const Impl::Block& t = m.block(tc, tr);
+        const int left = tc * Impl::kBlock, top = tr * Impl::kBlock;
         h00 = t.at(ca - left, ra - top);
         h01 = t.at(cb - left, ra - top);
         h10 = t.at(ca - left, rb - top);
