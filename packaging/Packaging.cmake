@@ -23,8 +23,9 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The terrain code opens GDAL with dlopen, so dpkg-shlibdeps cannot see that need from the
-# programs that use it only that way: name Debian 12's run-time package (SONAME libgdal.so.32).
+# The terrain code opens GDAL with dlopen, which dpkg-shlibdeps cannot see: vyl-build and
+# vyl-sample use GDAL only that way. Name Debian 12's run-time package (SONAME libgdal.so.32)
+# whether or not the exports, which link GDAL, bring it in as well.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgdal32")
 # Qt asks for "MS Sans Serif", which fontconfig answers with DejaVu Sans.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
