@@ -23,10 +23,17 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The terrain code opens GDAL with dlopen, which dpkg-shlibdeps cannot see: vyl-build and
-# vyl-sample use GDAL only that way. Name Debian 12's run-time package (SONAME libgdal.so.32)
-# whether or not the exports, which link GDAL, bring it in as well.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgdal32")
+# Every program opens GDAL with dlopen (gdal/), which dpkg-shlibdeps cannot see: name the
+# package that holds the library built against (Debian 12's libgdal32 where dpkg cannot say).
+set(vyl_gdal_package libgdal32)
+if(VYL_GDAL_RUNTIME_FILE)
+  execute_process(COMMAND dpkg-query -S "${VYL_GDAL_RUNTIME_FILE}" OUTPUT_VARIABLE vyl_gdal_owner
+                  ERROR_QUIET RESULT_VARIABLE vyl_gdal_query)
+  if(vyl_gdal_query EQUAL 0 AND vyl_gdal_owner MATCHES "^([^:,]+)")
+    set(vyl_gdal_package "${CMAKE_MATCH_1}")
+  endif()
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${vyl_gdal_package}")
 # Qt asks for "MS Sans Serif", which fontconfig answers with DejaVu Sans.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 # No maintainer scripts: Debian's triggers on /usr/share/applications, /usr/share/mime/packages,

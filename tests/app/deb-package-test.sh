@@ -70,10 +70,12 @@ dpkg-deb -x "$deb" "$root"
 entry=$root/usr/share/applications/vyl.desktop
 grep -qx "Exec=/usr/bin/vyl %f" "$entry" || { cat "$entry"; fail "Exec does not start /usr/bin/vyl"; }
 grep -qx "Path=/usr/share/vyl" "$entry" || { cat "$entry"; fail "Path is not /usr/share/vyl"; }
-# The package of the GDAL library the programs were built with (vyl-export links it; the
-# terrain code opens the same file by name) is among the dependencies.
-gdal_file=$(ldd "$root/usr/bin/vyl-export" | sed -n 's/^[[:space:]]*libgdal\.so[^ ]* => \([^ ]*\).*/\1/p')
-[ -n "$gdal_file" ] || fail "vyl-export does not link GDAL"
+# The package of the GDAL library the programs open by name (nothing links it) is among the
+# dependencies.
+soname=$(grep -ao 'libgdal\.so\.[0-9]*' "$root/usr/bin/vyl-build" | head -n1 || true)
+[ -n "$soname" ] || fail "vyl-build names no GDAL library to open"
+gdal_file=$(ldconfig -p | sed -n "s/^[[:space:]]*$soname .*=> \(.*\)$/\1/p" | head -n1)
+[ -n "$gdal_file" ] || fail "$soname is not installed here"
 gdal=$(dpkg-query -S "$(readlink -f "$gdal_file")" | cut -d: -f1)
 echo "$names" | grep -qx "$gdal" || fail "GDAL here ($gdal_file) is in $gdal, which Depends does not name: $depends"
 # The programs are stripped: no debugging sections in what a pilot installs.
