@@ -103,7 +103,7 @@ std::vector<Hotspot> CombineHotspots(const std::vector<std::vector<Hotspot>>& ma
     std::vector<Hotspot> spots;
     std::vector<std::size_t> spotMap; // the map each kept spot came from
     if (options.max <= 0) return spots;
-    constexpr double kRadian = std::numbers::pi / 180.0;
+    constexpr double kRadian = mapfile::kRadiansPerDegree;
     // Buckets in degrees, at least the merge distance wide everywhere on the maps (a degree of
     // longitude is narrowest at the highest latitude), so each spot looks at nine buckets.
     const double latBucket = options.mergeMetres / (mapfile::MeridionalRadius(0.0) * kRadian);

@@ -362,7 +362,7 @@ void Prepare(const Track& track, Kinematics& k) {
         k.y[i] = p.lat * kMetresPerDegree;
         if (std::abs(p.lat - cosLatAt) > 0.01) {
             cosLatAt = p.lat;
-            cosLat = std::cos(mapfile::Radians(p.lat));
+            cosLat = std::cos(p.lat * mapfile::kRadiansPerDegree);
         }
         if (i == 0) {
             k.x[i] = 0.0;
@@ -632,7 +632,7 @@ void FindCircling(const Kinematics& k, const std::vector<double>& h, FlightSpan 
     // A pause in the turning that does not end a thermal; between sparse points, one
     // interval with a point that does not look like circling neither.
     const double pause = std::max(s.maxStraightInThermal, sparse ? 2.0 * interval : 0.0);
-    const double threshold = mapfile::Radians(s.circlingRate);
+    const double threshold = s.circlingRate * mapfile::kRadiansPerDegree;
     const double crawl = s.sparseCrawlFraction * polar.minSinkSpeed() / 3.6;
     auto turning = [&](std::size_t i) {
         const std::size_t a = i > lo ? i - 1 : i, b = i + 1 < hi ? i + 1 : i;
@@ -908,7 +908,7 @@ bool BigEars(const std::vector<double>& t, const std::vector<double>& air, Fligh
 void Manoeuvres(const Kinematics& k, const std::vector<double>& h, FlightSpan f, bool slow,
                 const AnalysisSettings& s, Scratch& sc) {
     const std::vector<double>& t = k.t;
-    const double spiral = mapfile::Radians(s.spiralRate);
+    const double spiral = s.spiralRate * mapfile::kRadiansPerDegree;
     std::vector<unsigned char>& flag = sc.rest; // free again once the flights are found
     flag.assign(t.size(), 0);
     bool any = false;
@@ -920,7 +920,8 @@ void Manoeuvres(const Kinematics& k, const std::vector<double>& h, FlightSpan f,
         const double rate = dt > 0.0 ? std::abs(h[b] - h[a]) / dt : 0.0;
         flag[i] = sc.air[i] < -(slow ? s.slowManoeuvreSink : s.manoeuvreSink) ||
                   (rate > spiral && sc.air[i] < -s.spiralSink) ||
-                  (slow && rate < mapfile::Radians(s.bigEarsRate) && BigEars(t, sc.air, f, i, s));
+                  (slow && rate < s.bigEarsRate * mapfile::kRadiansPerDegree &&
+                   BigEars(t, sc.air, f, i, s));
         any = any || flag[i];
     }
     if (!any) return;
@@ -978,7 +979,7 @@ void AirAlongTrack(const Kinematics& k, const std::vector<double>& h, FlightSpan
         vx[i] = dt > 0.0 ? ex / dt : 0.0;
         vy[i] = dt > 0.0 ? ey / dt : 0.0;
     }
-    const double maxTan = std::tan(mapfile::Radians(s.maxBankDegrees));
+    const double maxTan = std::tan(s.maxBankDegrees * mapfile::kRadiansPerDegree);
     const double top = craft.topSpeed / 3.6, low = craft.lowSpeed / 3.6;
     // Air at point i from the points a and b about it; valid cleared where it is not known.
     auto air = [&](std::size_t i, std::size_t a, std::size_t b, bool straight) {
@@ -1037,7 +1038,7 @@ void AirAlongTrack(const Kinematics& k, const std::vector<double>& h, FlightSpan
             }
             const double rootSigma = RootDensity(0.5 * (k.alt[a] + k.alt[b]));
             const double tas = polar.minSinkSpeed() / 3.6 / rootSigma;
-            const double tanBank = std::tan(mapfile::Radians(s.sparseBankDegrees));
+            const double tanBank = std::tan(s.sparseBankDegrees * mapfile::kRadiansPerDegree);
             sc.air[i] = (k.alt[b] - k.alt[a]) / dt + SinkAt(polar, tas, tanBank, rootSigma);
         }
     }

@@ -1,12 +1,14 @@
 #include "flightlog/Sun.h"
 
+#include "mapfile/Geo.h"
+
 #include <cmath>
 #include <numbers>
 
 namespace flightlog {
 namespace {
 
-constexpr double kDeg = std::numbers::pi / 180.0;
+constexpr double kDeg = mapfile::kRadiansPerDegree;
 
 struct SolarPosition {
     double declination = 0.0;    // radians

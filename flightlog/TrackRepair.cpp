@@ -243,7 +243,7 @@ void MakeTrack(const std::vector<RawFix>& fixes, std::int64_t start, const Altit
                 if (dLon < -180.0) dLon += 360.0;
                 if (std::abs(f.lat - cosLatAt) > 0.1) {
                     cosLatAt = f.lat;
-                    cosLat = std::cos(mapfile::Radians(f.lat));
+                    cosLat = std::cos(f.lat * mapfile::kRadiansPerDegree);
                 }
                 const double dx = dLon * mapfile::kMetresPerDegree * cosLat;
                 const bool altitudeJump = std::abs(alt - prev.alt) > kMaxVerticalSpeed * dt + 5.0;

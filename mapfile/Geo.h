@@ -18,11 +18,13 @@ inline constexpr double kCellMetres = 250.0;
 // few metres in a thousand do not count.
 inline constexpr double kMetresPerDegree = 111195.0;
 
-// Degrees to radians, spelled once, as degrees * pi / 180 in that order: the maps' scale factors
-// and placements come from it, and the last bit of a cosine reaches a map.
+// Degrees to radians. Two forms, because stored results depend on the last bit of each: the
+// map's geometry (scale factors, placement, tiles) reckons degrees * pi / 180 in that order,
+// the flight analysis multiplies by the factor. Nothing else may spell the conversion.
 inline constexpr double Radians(double degrees) {
     return degrees * std::numbers::pi / 180.0;
 }
+inline constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
 // The quarter of the globe a map can lie in: northern latitudes and eastern longitudes.
 inline constexpr bool InMapQuarter(double latDegrees, double lonDegrees) {

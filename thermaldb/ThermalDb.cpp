@@ -18,7 +18,7 @@ namespace thermaldb {
 
 namespace {
 
-constexpr double kDegrees = std::numbers::pi / 180.0;
+constexpr double kDegrees = mapfile::kRadiansPerDegree;
 // The sphere of mapfile's metres per degree (6371 km).
 constexpr double kEarthRadius = mapfile::kMetresPerDegree / kDegrees;
 
