@@ -113,6 +113,53 @@ double SolarHour(std::int64_t utcSeconds, double lon) {
     return seconds / 3600.0;
 }
 
+// What the thermals of one hotspot say: its flights, climbs, years, hours, base and top, and
+// the ground's height under it.
+ThermalHotspot Summarise(const std::vector<std::size_t>& members,
+                         const std::vector<StoredThermal>& thermals,
+                         const std::vector<Point>& points, Point centre, bool atTriggers,
+                         const HotspotOptions& options) {
+    std::set<std::uint64_t> flights;
+    std::vector<double> climbs, airRises, bases, tops, grounds;
+    ThermalHotspot h;
+    h.lat = centre.lat;
+    h.lon = centre.lon;
+    h.atTriggerPoints = atTriggers;
+    h.firstYear = 1 << 30;
+    double firstHour = 24.0, lastHour = 0.0;
+    for (std::size_t i : members) {
+        const ThermalRecord& t = thermals[i].thermal;
+        flights.insert(thermals[i].flight);
+        climbs.push_back(t.climb);
+        airRises.push_back(t.airRise);
+        bases.push_back(t.base);
+        tops.push_back(t.top);
+        if (t.trigger && std::isfinite(t.trigger->ground)) grounds.push_back(t.trigger->ground);
+        const std::int64_t middle = t.start + t.duration / 2;
+        h.firstYear = std::min(h.firstYear, UtcYear(middle));
+        h.lastYear = std::max(h.lastYear, UtcYear(middle));
+        const double hour = SolarHour(middle, points[i].lon);
+        firstHour = std::min(firstHour, hour);
+        lastHour = std::max(lastHour, hour);
+    }
+    h.flights = static_cast<int>(flights.size());
+    h.climbs = static_cast<int>(members.size());
+    h.climb = Median(climbs);
+    h.airRise = Median(airRises);
+    h.base = Median(bases);
+    h.top = Median(tops);
+    h.firstHour = static_cast<int>(std::floor(firstHour));
+    h.lastHour = std::min(24, static_cast<int>(std::floor(lastHour)) + 1);
+    // The ground under the sources when the hotspot stands on them; otherwise asked of the
+    // terrain at its place.
+    if (atTriggers && !grounds.empty())
+        h.elevation = Median(grounds);
+    else if (options.ground)
+        h.elevation = options.ground(h.lat, h.lon);
+    if (h.elevation && !std::isfinite(*h.elevation)) h.elevation.reset();
+    return h;
+}
+
 std::vector<ThermalHotspot> FindThermalHotspots(const std::vector<StoredThermal>& thermals,
                                                 const HotspotOptions& options) {
     const bool atTriggers =
@@ -160,46 +207,10 @@ std::vector<ThermalHotspot> FindThermalHotspots(const std::vector<StoredThermal>
             centre = {mean.lat / n, mean.lon / n};
         }
 
-        std::set<std::uint64_t> flights;
-        std::vector<double> climbs, airRises, bases, tops, grounds;
-        ThermalHotspot h;
-        h.lat = centre.lat;
-        h.lon = centre.lon;
-        h.atTriggerPoints = atTriggers;
-        h.firstYear = 1 << 30;
-        double firstHour = 24.0, lastHour = 0.0;
-        for (std::size_t i : members) {
+        for (std::size_t i : members)
             claimed[i] = true;
-            const ThermalRecord& t = thermals[i].thermal;
-            flights.insert(thermals[i].flight);
-            climbs.push_back(t.climb);
-            airRises.push_back(t.airRise);
-            bases.push_back(t.base);
-            tops.push_back(t.top);
-            if (t.trigger && std::isfinite(t.trigger->ground)) grounds.push_back(t.trigger->ground);
-            const std::int64_t middle = t.start + t.duration / 2;
-            h.firstYear = std::min(h.firstYear, UtcYear(middle));
-            h.lastYear = std::max(h.lastYear, UtcYear(middle));
-            const double hour = SolarHour(middle, points[i].lon);
-            firstHour = std::min(firstHour, hour);
-            lastHour = std::max(lastHour, hour);
-        }
-        h.flights = static_cast<int>(flights.size());
+        ThermalHotspot h = Summarise(members, thermals, points, centre, atTriggers, options);
         if (h.flights < options.minFlights) continue;
-        h.climbs = static_cast<int>(members.size());
-        h.climb = Median(climbs);
-        h.airRise = Median(airRises);
-        h.base = Median(bases);
-        h.top = Median(tops);
-        h.firstHour = static_cast<int>(std::floor(firstHour));
-        h.lastHour = std::min(24, static_cast<int>(std::floor(lastHour)) + 1);
-        // The ground under the sources when the hotspot stands on them; otherwise asked of the
-        // terrain at its place.
-        if (atTriggers && !grounds.empty())
-            h.elevation = Median(grounds);
-        else if (options.ground)
-            h.elevation = options.ground(h.lat, h.lon);
-        if (h.elevation && !std::isfinite(*h.elevation)) h.elevation.reset();
         hotspots.push_back(std::move(h));
     }
 
