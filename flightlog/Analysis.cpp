@@ -412,32 +412,17 @@ bool Drive(const Kinematics& k, std::size_t first, std::size_t last, const Analy
 // at that height before the altitude leaves it to the first point back at the height of the
 // next rest. Slow flight is flight: a paraglider hovering into the wind is not at rest, its
 // altitude does not stay put.
-std::vector<FlightSpan> FindFlights(const Kinematics& k, Span seg, const AnalysisSettings& s,
-                                    std::vector<unsigned char>& moving,
-                                    std::vector<unsigned char>& rest, bool& everMoved) {
+// Rests long enough, their altitude steady over their first minute. A rest of hours may
+// drift with the weather: the ground's height is taken where it ends for the take-off
+// after it, where it begins for the landing before it.
+struct Rest {
+    std::size_t first, end;
+    double startAlt, endAlt;
+};
+
+std::vector<Rest> FindRests(const Kinematics& k, Span seg, const AnalysisSettings& s,
+                            const std::vector<unsigned char>& rest) {
     const std::vector<double>& t = k.t;
-    moving.resize(t.size());
-    rest.resize(t.size());
-    Window speedWindow(t, seg.first, seg.end), restWindow(t, seg.first, seg.end);
-    for (std::size_t i = seg.first; i < seg.end; ++i) {
-        std::size_t a, b;
-        speedWindow.at(i, s.speedHalfWindow, a, b);
-        double dt = t[b] - t[a];
-        moving[i] = dt > 0.0 && (k.path[b] - k.path[a]) / dt > s.movingSpeed;
-        everMoved = everMoved || moving[i];
-        restWindow.at(i, s.restHalfWindow, a, b);
-        dt = t[b] - t[a];
-        const double dx = k.x[b] - k.x[a], dy = k.y[b] - k.y[a];
-        rest[i] = dt > 0.0 && dx * dx + dy * dy < (s.restSpeed * dt) * (s.restSpeed * dt) &&
-                  std::abs(k.alt[b] - k.alt[a]) < s.restClimb * dt;
-    }
-    // Rests long enough, their altitude steady over their first minute. A rest of hours may
-    // drift with the weather: the ground's height is taken where it ends for the take-off
-    // after it, where it begins for the landing before it.
-    struct Rest {
-        std::size_t first, end;
-        double startAlt, endAlt;
-    };
     auto meanAlt = [&](std::size_t from, std::size_t to) {
         double sum = 0.0;
         for (std::size_t i = from; i < to; ++i)
@@ -468,6 +453,29 @@ std::vector<FlightSpan> FindFlights(const Kinematics& k, Span seg, const Analysi
         }
         i = j;
     }
+    return rests;
+}
+
+std::vector<FlightSpan> FindFlights(const Kinematics& k, Span seg, const AnalysisSettings& s,
+                                    std::vector<unsigned char>& moving,
+                                    std::vector<unsigned char>& rest, bool& everMoved) {
+    const std::vector<double>& t = k.t;
+    moving.resize(t.size());
+    rest.resize(t.size());
+    Window speedWindow(t, seg.first, seg.end), restWindow(t, seg.first, seg.end);
+    for (std::size_t i = seg.first; i < seg.end; ++i) {
+        std::size_t a, b;
+        speedWindow.at(i, s.speedHalfWindow, a, b);
+        double dt = t[b] - t[a];
+        moving[i] = dt > 0.0 && (k.path[b] - k.path[a]) / dt > s.movingSpeed;
+        everMoved = everMoved || moving[i];
+        restWindow.at(i, s.restHalfWindow, a, b);
+        dt = t[b] - t[a];
+        const double dx = k.x[b] - k.x[a], dy = k.y[b] - k.y[a];
+        rest[i] = dt > 0.0 && dx * dx + dy * dy < (s.restSpeed * dt) * (s.restSpeed * dt) &&
+                  std::abs(k.alt[b] - k.alt[a]) < s.restClimb * dt;
+    }
+    const std::vector<Rest> rests = FindRests(k, seg, s, rest);
 
     // Off the ground, near its height: away from it, or with an altitude that moves, as it
     // does not on a take-off or landing run.
@@ -945,17 +953,10 @@ void Manoeuvres(const Kinematics& k, const std::vector<double>& h, FlightSpan f,
 // a wind estimate a little off averages out around it. The air is not known (valid = 0) where
 // the window spans a gap, or where the airspeed is one the aircraft cannot fly: a wind or a
 // track gone wrong, never to be read off the polar far past its end.
-void AirAlongTrack(const Kinematics& k, const std::vector<double>& h, FlightSpan f,
-                   const Circling& c, const std::vector<double>& wx, const std::vector<double>& wy,
-                   const Aircraft& craft, double interval, const AnalysisSettings& s, Scratch& sc) {
-    const Polar& polar = craft.polar;
+// The velocity over the ground at each point of the flight, from the points about it.
+void GroundVelocity(const Kinematics& k, FlightSpan f, double interval, const AnalysisSettings& s,
+                    std::vector<double>& vx, std::vector<double>& vy) {
     const std::vector<double>& t = k.t;
-    sc.air.resize(t.size());
-    sc.valid.assign(t.size(), 1);
-    Gaps(k, f, interval, s, sc.gapsUpTo);
-    const std::vector<std::uint32_t>& gaps = sc.gapsUpTo;
-    std::vector<double>& vx = sc.velocityX; // over the ground
-    std::vector<double>& vy = sc.velocityY;
     vx.resize(t.size());
     vy.resize(t.size());
     // Between fixes seconds apart the chord cuts every turn short: the speed is taken along the
@@ -979,6 +980,20 @@ void AirAlongTrack(const Kinematics& k, const std::vector<double>& h, FlightSpan
         vx[i] = dt > 0.0 ? ex / dt : 0.0;
         vy[i] = dt > 0.0 ? ey / dt : 0.0;
     }
+}
+
+void AirAlongTrack(const Kinematics& k, const std::vector<double>& h, FlightSpan f,
+                   const Circling& c, const std::vector<double>& wx, const std::vector<double>& wy,
+                   const Aircraft& craft, double interval, const AnalysisSettings& s, Scratch& sc) {
+    const Polar& polar = craft.polar;
+    const std::vector<double>& t = k.t;
+    sc.air.resize(t.size());
+    sc.valid.assign(t.size(), 1);
+    Gaps(k, f, interval, s, sc.gapsUpTo);
+    const std::vector<std::uint32_t>& gaps = sc.gapsUpTo;
+    std::vector<double>& vx = sc.velocityX; // over the ground
+    std::vector<double>& vy = sc.velocityY;
+    GroundVelocity(k, f, interval, s, vx, vy);
     const double maxTan = std::tan(s.maxBankDegrees * mapfile::kRadiansPerDegree);
     const double top = craft.topSpeed / 3.6, low = craft.lowSpeed / 3.6;
     // Air at point i from the points a and b about it; valid cleared where it is not known.

@@ -355,31 +355,24 @@ void StraightMeasurements(const WindTrack& tr, const WindSettings& s,
     }
 }
 
-void WindAlong(const WindTrack& tr, const std::vector<WindMeasurement>& measurements,
-               const WindSettings& s, std::vector<double>& east, std::vector<double>& north,
-               std::vector<unsigned char>& known) {
-    if (east.size() < tr.end) east.resize(tr.end);
-    if (north.size() < tr.end) north.resize(tr.end);
-    if (known.size() < tr.end) known.resize(tr.end);
-    if (tr.first >= tr.end) return;
-    std::vector<WindMeasurement> m;
-    m.reserve(measurements.size());
-    for (const WindMeasurement& w : measurements)
-        if (w.weight > 0.0 && std::isfinite(w.time + w.alt + w.east + w.north + w.weight))
-            m.push_back(w);
-    std::sort(m.begin(), m.end(),
-              [](const WindMeasurement& p, const WindMeasurement& q) { return p.time < q.time; });
+namespace {
 
-    struct Estimate {
-        double east = 0.0, north = 0.0;
-        bool known = false;
-    };
-    const double inverseHeightScale = 1.0 / s.heightScale, inverseHeightGap = 1.0 / s.maxHeightGap;
-    const double inverseTimeScale = 1.0 / s.timeScale, inverseTimeGap = 1.0 / s.maxTimeGap;
-    // The measurements within the time gap of the point; the points come in time order.
-    std::size_t lo = 0, hi = 0;
-    auto estimate = [&](std::size_t i) {
-        const double t = tr.t[i], alt = tr.alt[i];
+// The wind at a point of the track: a weighted least-squares line of the measurements near it
+// in time and height, wind = a + b (alt - alt_i), a the wind at the point. The points are asked
+// for in time order, so the window of measurements only moves forward.
+struct WindEstimate {
+    double east = 0.0, north = 0.0;
+    bool known = false;
+};
+
+class WindFit {
+public:
+    WindFit(const std::vector<WindMeasurement>& measurements, const WindSettings& settings)
+        : m(measurements), s(settings), inverseHeightScale(1.0 / settings.heightScale),
+          inverseHeightGap(1.0 / settings.maxHeightGap), inverseTimeScale(1.0 / settings.timeScale),
+          inverseTimeGap(1.0 / settings.maxTimeGap) {}
+
+    WindEstimate at(double t, double alt) {
         while (lo < m.size() && m[lo].time < t - s.maxTimeGap)
             ++lo;
         if (hi < lo) hi = lo;
@@ -413,7 +406,7 @@ void WindAlong(const WindTrack& tr, const std::vector<WindMeasurement>& measurem
             sde += weight * dh * w.east;
             sdn += weight * dh * w.north;
         }
-        Estimate out;
+        WindEstimate out;
         if (!(s0 > 0.0) || !(near || (above && below))) return out;
         const double s2r = s2 + s0 * s.slopeHeight * s.slopeHeight;
         const double det = s0 * s2r - s1 * s1;
@@ -422,21 +415,50 @@ void WindAlong(const WindTrack& tr, const std::vector<WindMeasurement>& measurem
         out.north = std::clamp((s2r * sn - s1 * sdn) / det, minN, maxN);
         out.known = true;
         return out;
-    };
-    auto put = [&](std::size_t i, const Estimate& e) {
+    }
+
+private:
+    const std::vector<WindMeasurement>& m;
+    const WindSettings& s;
+    const double inverseHeightScale, inverseHeightGap;
+    const double inverseTimeScale, inverseTimeGap;
+    // The measurements within the time gap of the point.
+    std::size_t lo = 0, hi = 0;
+};
+
+} // namespace
+
+void WindAlong(const WindTrack& tr, const std::vector<WindMeasurement>& measurements,
+               const WindSettings& s, std::vector<double>& east, std::vector<double>& north,
+               std::vector<unsigned char>& known) {
+    if (east.size() < tr.end) east.resize(tr.end);
+    if (north.size() < tr.end) north.resize(tr.end);
+    if (known.size() < tr.end) known.resize(tr.end);
+    if (tr.first >= tr.end) return;
+    std::vector<WindMeasurement> m;
+    m.reserve(measurements.size());
+    for (const WindMeasurement& w : measurements)
+        if (w.weight > 0.0 && std::isfinite(w.time + w.alt + w.east + w.north + w.weight))
+            m.push_back(w);
+    std::sort(m.begin(), m.end(),
+              [](const WindMeasurement& p, const WindMeasurement& q) { return p.time < q.time; });
+
+    WindFit fit(m, s);
+    auto estimate = [&](std::size_t i) { return fit.at(tr.t[i], tr.alt[i]); };
+    auto put = [&](std::size_t i, const WindEstimate& e) {
         east[i] = e.known ? e.east : 0.0;
         north[i] = e.known ? e.north : 0.0;
         known[i] = e.known ? 1 : 0;
     };
     std::size_t p = tr.first;
-    Estimate ep = estimate(p);
+    WindEstimate ep = estimate(p);
     put(p, ep);
     while (p + 1 < tr.end) {
         std::size_t q = p + 1;
         while (q + 1 < tr.end && tr.t[q] - tr.t[p] < s.evalSeconds &&
                std::abs(tr.alt[q] - tr.alt[p]) < s.evalHeight)
             ++q;
-        const Estimate eq = estimate(q);
+        const WindEstimate eq = estimate(q);
         const double span = tr.t[q] - tr.t[p];
         for (std::size_t i = p + 1; i < q; ++i) {
             const double f = span > 0.0 ? (tr.t[i] - tr.t[p]) / span : 1.0;
