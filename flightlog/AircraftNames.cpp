@@ -260,6 +260,79 @@ const char* EnEntry(char c) {
     return "Paraglider";
 }
 
+// What the words, the maker and the model of an aircraft type say of its kind.
+struct KindClues {
+    bool paramotor = false, trike = false, paraglider = false, hangGlider = false;
+    bool rigid = false, flex = false, doubt = false;
+    char modelClass = 0; // the EN class of a paraglider model, 'a' to 'd'
+};
+
+KindClues WordClues(const std::string& flat, const std::vector<std::string>& words) {
+    KindClues c;
+    c.paramotor = Contains(flat, "paramotor") || Contains(flat, "paratrike") ||
+                  Contains(flat, "motorschirm") || Contains(flat, "paramoteur") ||
+                  HasWord(words, "ppg");
+    c.trike =
+        !Contains(flat, "paratrike") &&
+        (Contains(flat, "trike") || Contains(flat, "microlight") || Contains(flat, "ultralight"));
+    c.paraglider = Contains(flat, "paraglid") || Contains(flat, "gleitschirm") ||
+                   Contains(flat, "parapent") || Contains(flat, "parapendio") ||
+                   Contains(flat, "paralotnia") || HasWord(words, "pg");
+    c.hangGlider = Contains(flat, "hangglid") || Contains(flat, "hanggleit") ||
+                   Contains(flat, "deltaplan") || Contains(flat, "drachen") || HasWord(words, "hg");
+    c.rigid = Contains(flat, "rigidwing") || Contains(flat, "starrfl");
+    c.flex = Contains(flat, "flexwing");
+    return c;
+}
+
+void AddMakerClues(const MakerName& maker, KindClues& c) {
+    switch (maker.maker) {
+    case Maker::Paraglider:
+        c.paraglider = true;
+        break;
+    case Maker::HangGlider:
+        c.hangGlider = true;
+        break;
+    case Maker::PgOrHg:
+        c.doubt = true;
+        break;
+    case Maker::Paramotor:
+        c.paramotor = true;
+        break;
+    case Maker::Trike:
+        c.trike = true;
+        break;
+    }
+}
+
+void AddModelClues(const ModelName& model, KindClues& c) {
+    switch (model.model) {
+    case Model::EnA:
+    case Model::EnB:
+    case Model::EnC:
+    case Model::EnD:
+        // A hang glider maker's model of the same name is a hang glider ("Aeros Discus").
+        if (!c.hangGlider) {
+            c.paraglider = true;
+            c.modelClass = static_cast<char>(
+                'a' + (static_cast<int>(model.model) - static_cast<int>(Model::EnA)));
+        }
+        break;
+    case Model::Flex:
+        if (!c.paraglider) c.hangGlider = true;
+        break;
+    case Model::Rigid:
+        if (!c.paraglider) c.hangGlider = c.rigid = true;
+        break;
+    case Model::PpgWing:
+        if (!c.hangGlider) c.paramotor = true;
+        break;
+    case Model::TrikeModel:
+        if (c.hangGlider) c.trike = true; // Airborne XT, Edge: trikes of a hang glider maker
+        break;
+    }
+}
+
 } // namespace
 
 std::optional<const char*> FootLaunchedEntryName(std::string_view aircraftType) {
@@ -279,82 +352,22 @@ std::optional<const char*> FootLaunchedEntryName(std::string_view aircraftType) 
             model = FindModel(words, at, true);
     }
 
-    bool paramotor = Contains(flat, "paramotor") || Contains(flat, "paratrike") ||
-                     Contains(flat, "motorschirm") || Contains(flat, "paramoteur") ||
-                     HasWord(words, "ppg");
-    bool trike =
-        !Contains(flat, "paratrike") &&
-        (Contains(flat, "trike") || Contains(flat, "microlight") || Contains(flat, "ultralight"));
-    bool paraglider = Contains(flat, "paraglid") || Contains(flat, "gleitschirm") ||
-                      Contains(flat, "parapent") || Contains(flat, "parapendio") ||
-                      Contains(flat, "paralotnia") || HasWord(words, "pg");
-    bool hangGlider = Contains(flat, "hangglid") || Contains(flat, "hanggleit") ||
-                      Contains(flat, "deltaplan") || Contains(flat, "drachen") ||
-                      HasWord(words, "hg");
-    bool rigid = Contains(flat, "rigidwing") || Contains(flat, "starrfl");
-    bool flex = Contains(flat, "flexwing");
-    bool doubt = false;
+    KindClues c = WordClues(flat, words);
     const char en = EnClass(aircraftType);
-    char modelClass = 0;
+    if (maker) AddMakerClues(*maker, c);
+    if (model) AddModelClues(*model, c);
+    if (HasWord(words, "rigid") && (c.hangGlider || maker)) c.hangGlider = c.rigid = true;
+    if (en != 0) c.paraglider = true;
 
-    if (maker) {
-        switch (maker->maker) {
-        case Maker::Paraglider:
-            paraglider = true;
-            break;
-        case Maker::HangGlider:
-            hangGlider = true;
-            break;
-        case Maker::PgOrHg:
-            doubt = true;
-            break;
-        case Maker::Paramotor:
-            paramotor = true;
-            break;
-        case Maker::Trike:
-            trike = true;
-            break;
-        }
-    }
-    if (model) {
-        switch (model->model) {
-        case Model::EnA:
-        case Model::EnB:
-        case Model::EnC:
-        case Model::EnD:
-            // A hang glider maker's model of the same name is a hang glider ("Aeros Discus").
-            if (!hangGlider) {
-                paraglider = true;
-                modelClass = static_cast<char>(
-                    'a' + (static_cast<int>(model->model) - static_cast<int>(Model::EnA)));
-            }
-            break;
-        case Model::Flex:
-            if (!paraglider) hangGlider = true;
-            break;
-        case Model::Rigid:
-            if (!paraglider) hangGlider = rigid = true;
-            break;
-        case Model::PpgWing:
-            if (!hangGlider) paramotor = true;
-            break;
-        case Model::TrikeModel:
-            if (hangGlider) trike = true; // Airborne XT, Edge: trikes of a hang glider maker
-            break;
-        }
-    }
-    if (HasWord(words, "rigid") && (hangGlider || maker)) hangGlider = rigid = true;
-    if (en != 0) paraglider = true;
-
-    if (paramotor) return "Paramotor";
-    if (trike) return "Trike";
-    if (paraglider && hangGlider) return nullptr; // "Drachen EN-B": no telling which
-    if (paraglider) {
+    if (c.paramotor) return "Paramotor";
+    if (c.trike) return "Trike";
+    if (c.paraglider && c.hangGlider) return nullptr; // "Drachen EN-B": no telling which
+    if (c.paraglider) {
         if (en != 0) return EnEntry(en);
-        return EnEntry(modelClass);
+        return EnEntry(c.modelClass);
     }
-    if (hangGlider) return (rigid && !flex) ? "Rigid wing hang glider" : "Hang glider";
-    if (doubt) return nullptr;
+    if (c.hangGlider) return (c.rigid && !c.flex) ? "Rigid wing hang glider" : "Hang glider";
+    if (c.doubt) return nullptr;
     return std::nullopt;
 }
 

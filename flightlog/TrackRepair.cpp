@@ -22,6 +22,44 @@ constexpr char kPressureStuckAfter[] = " m while the GNSS altitude moves: GNSS a
 // Never met unless a repair above fails: the track's promise is kept regardless.
 constexpr char kOutOfOrder[] = "fix out of time order after the repair; fix dropped";
 
+// Putting the times in order: a step back by more than kMidnightStep is the next day; by more
+// than kRestartStep, followed by a rising run of kRestartFixes, a recorder restarted on the
+// next day; runs of up to kShortRun fixes with wrong times are dropped.
+constexpr std::size_t kShortRun = 5;
+constexpr std::int64_t kDay = 86400;
+constexpr std::int64_t kMidnightStep = 12 * 3600;
+constexpr std::int64_t kRestartStep = 2 * 3600;
+constexpr std::size_t kRestartFixes = 10;
+
+void DropFixes(const std::vector<RawFix>& fixes, std::size_t from, std::size_t to, const char* why,
+               ProblemList& problems) {
+    for (std::size_t j = from; j < to; ++j)
+        problems.add(why, fixes[j].line);
+}
+
+// The run behind a step back in time: the fixes rising from i, on the same date, while still
+// behind last; returns where it ends, runLast the time of its last fix.
+std::size_t RunBehind(const std::vector<RawFix>& fixes, std::size_t i, std::size_t dateEnd,
+                      std::int64_t base, std::int64_t last, std::int64_t& runLast) {
+    std::size_t end = i + 1;
+    while (end < dateEnd && base + fixes[end].time < last && base + fixes[end].time > runLast)
+        runLast = base + fixes[end++].time;
+    return end;
+}
+
+// The first of the fixes kept ahead of time t, searched back from kept while they are few or
+// span minutes that end at last.
+std::size_t RunAhead(const std::vector<RawFix>& fixes, std::size_t kept, std::int64_t t,
+                     std::int64_t last) {
+    std::size_t first = kept, ahead = 0;
+    while (first > 0 && fixes[first - 1].time > t &&
+           (ahead <= kShortRun || last - fixes[first - 1].time <= kMaxGapSeconds)) {
+        --first;
+        ++ahead;
+    }
+    return first;
+}
+
 // Gives each fix its time from its date and second of the day, keeping the time strictly
 // rising. Where the time steps back, the fixes on either side of the step decide what is out
 // of line:
@@ -35,11 +73,6 @@ constexpr char kOutOfOrder[] = "fix out of time order after the repair; fix drop
 //    day without a new date: the fixes from there go on the next day;
 //  - any other step back drops the fixes behind it until the time has caught up.
 void ResolveTimes(RawTrack& log, ProblemList& problems) {
-    constexpr std::size_t kShortRun = 5; // fixes, the longest run of wrong times dropped
-    constexpr std::int64_t kDay = 86400;
-    constexpr std::int64_t kMidnightStep = 12 * 3600;
-    constexpr std::int64_t kRestartStep = 2 * 3600;
-    constexpr std::size_t kRestartFixes = 10; // a restart rises for at least this many fixes
     std::vector<RawFix>& fixes = log.fixes;
     const std::vector<DateChange>& dates = log.dates;
     const std::size_t n = fixes.size();
@@ -48,8 +81,7 @@ void ResolveTimes(RawTrack& log, ProblemList& problems) {
     std::int64_t base = dates[0].day * kDay; // the start of the day the fixes are on
     problems.breakRun();
     const auto drop = [&](std::size_t from, std::size_t to, const char* why) {
-        for (std::size_t j = from; j < to; ++j)
-            problems.add(why, fixes[j].line);
+        DropFixes(fixes, from, to, why, problems);
     };
     for (std::size_t i = 0; i < n; ++i) {
         while (i >= dateEnd) {
@@ -73,12 +105,8 @@ void ResolveTimes(RawTrack& log, ProblemList& problems) {
                 break;
             }
             const std::int64_t step = last - t;
-            // The run behind the step: fixes rising from i while still behind `last`.
-            std::size_t end = i + 1;
             std::int64_t runLast = t;
-            while (end < dateEnd && base + fixes[end].time < last &&
-                   base + fixes[end].time > runLast)
-                runLast = base + fixes[end++].time;
+            const std::size_t end = RunBehind(fixes, i, dateEnd, base, last, runLast);
             const std::size_t run = end - i;
             const std::int64_t after = end < dateEnd ? base + fixes[end].time : -1;
             // The time carries on just after `last`: the run was out of line (a long run only
@@ -92,12 +120,8 @@ void ResolveTimes(RawTrack& log, ProblemList& problems) {
             // The fixes kept ahead of this one are out of line if few, or if they span a few
             // minutes that fit between the fix before them and this one (a run logged with a
             // wrong time). A run longer than that is searched no further.
-            std::size_t first = kept, ahead = 0;
-            while (first > 0 && fixes[first - 1].time > t &&
-                   (ahead <= kShortRun || last - fixes[first - 1].time <= kMaxGapSeconds)) {
-                --first;
-                ++ahead;
-            }
+            const std::size_t first = RunAhead(fixes, kept, t, last);
+            const std::size_t ahead = kept - first;
             const bool fitsBefore = first > 0 && fixes[first - 1].time <= t;
             const bool shortRun = ahead <= kShortRun && (first > 0 || run > ahead);
             // The run must fit between the fixes around it: as long as it lasts, and not over
