@@ -1428,7 +1428,8 @@ struct NamedSetting {
 // Every setting with its name, in the order declared. A setting added to AnalysisSettings or
 // WindSettings belongs here too, so that partials built with it set otherwise do not merge
 // with others: the sizes below stop the build until the list is looked at.
-std::vector<NamedSetting> Settings(const AnalysisSettings& s) {
+// The settings of the flights, the kind of aircraft and circling.
+std::vector<NamedSetting> FlightSettings(const AnalysisSettings& s) {
     return {
         {"restSpeed", static_cast<double>(s.restSpeed)},
         {"restClimb", static_cast<double>(s.restClimb)},
@@ -1504,6 +1505,12 @@ std::vector<NamedSetting> Settings(const AnalysisSettings& s) {
         {"straightHalfWindow", static_cast<double>(s.straightHalfWindow)},
         {"gnssStraightHalfWindow", static_cast<double>(s.gnssStraightHalfWindow)},
         {"defaultCircleSeconds", static_cast<double>(s.defaultCircleSeconds)},
+    };
+}
+
+// The settings of the wind.
+std::vector<NamedSetting> WindSettingList(const AnalysisSettings& s) {
+    return {
         {"wind.chordSeconds", static_cast<double>(s.wind.chordSeconds)},
         {"wind.maxChordSeconds", static_cast<double>(s.wind.maxChordSeconds)},
         {"wind.maxChordTurn", static_cast<double>(s.wind.maxChordTurn)},
@@ -1531,12 +1538,25 @@ std::vector<NamedSetting> Settings(const AnalysisSettings& s) {
         {"wind.slopeHeight", static_cast<double>(s.wind.slopeHeight)},
         {"wind.evalSeconds", static_cast<double>(s.wind.evalSeconds)},
         {"wind.evalHeight", static_cast<double>(s.wind.evalHeight)},
+    };
+}
+
+// The settings of the air along the track.
+std::vector<NamedSetting> AirSettings(const AnalysisSettings& s) {
+    return {
         {"straightNeedsWind", static_cast<double>(s.straightNeedsWind)},
         {"maxBankDegrees", static_cast<double>(s.maxBankDegrees)},
         {"gapIntervals", static_cast<double>(s.gapIntervals)},
         {"minGapSeconds", static_cast<double>(s.minGapSeconds)},
         {"pathSpeedInterval", static_cast<double>(s.pathSpeedInterval)},
     };
+}
+
+std::vector<NamedSetting> Settings(const AnalysisSettings& s) {
+    std::vector<NamedSetting> all = FlightSettings(s);
+    for (auto part : {WindSettingList(s), AirSettings(s)})
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 static_assert(sizeof(AnalysisSettings) == 840 && sizeof(WindSettings) == 216,
               "a setting was added: list it in Settings() and set the sizes");
