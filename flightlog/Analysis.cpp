@@ -354,25 +354,19 @@ void Prepare(const Track& track, Kinematics& k) {
     for (auto* v : {&k.t, &k.x, &k.y, &k.alt, &k.path})
         v->resize(n);
     const UtcSeconds t0 = points.empty() ? 0 : points[0].time;
-    double cosLat = 1.0, cosLatAt = 1000.0;
+    mapfile::EastMetres east;
     for (std::size_t i = 0; i < n; ++i) {
         const TrackPoint& p = points[i];
         k.t[i] = static_cast<double>(p.time - t0);
         k.alt[i] = p.alt;
         k.y[i] = p.lat * kMetresPerDegree;
-        if (std::abs(p.lat - cosLatAt) > 0.01) {
-            cosLatAt = p.lat;
-            cosLat = std::cos(p.lat * mapfile::kRadiansPerDegree);
-        }
+        east.at(p.lat);
         if (i == 0) {
             k.x[i] = 0.0;
             k.path[i] = 0.0;
             continue;
         }
-        double dLon = p.lon - points[i - 1].lon;
-        if (dLon > 180.0) dLon -= 360.0;
-        if (dLon < -180.0) dLon += 360.0;
-        const double dx = dLon * kMetresPerDegree * cosLat;
+        const double dx = east.of(p.lon - points[i - 1].lon);
         const double dy = k.y[i] - k.y[i - 1];
         k.x[i] = k.x[i - 1] + dx;
         k.path[i] = k.path[i - 1] + std::sqrt(dx * dx + dy * dy);

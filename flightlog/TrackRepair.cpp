@@ -245,7 +245,7 @@ void MakeTrack(const std::vector<RawFix>& fixes, std::int64_t start, const Altit
     constexpr double kMaxGroundSpeed = 150.0;  // m/s
     constexpr int kMaxDroppedInARow = 5;
     int droppedInARow = 0;
-    double cosLat = 1.0, cosLatAt = 1000.0; // the cosine changes slowly: recomputed per 0.1 degree
+    mapfile::EastMetres east;
     problems.breakRun();
     points.resize(fixes.size()); // and cut to the points kept
     std::size_t kept = 0;
@@ -262,14 +262,8 @@ void MakeTrack(const std::vector<RawFix>& fixes, std::int64_t start, const Altit
             newSegment = dt > kMaxGapSeconds;
             if (!newSegment) {
                 const double dy = (f.lat - prev.lat) * mapfile::kMetresPerDegree;
-                double dLon = f.lon - prev.lon;
-                if (dLon > 180.0) dLon -= 360.0;
-                if (dLon < -180.0) dLon += 360.0;
-                if (std::abs(f.lat - cosLatAt) > 0.1) {
-                    cosLatAt = f.lat;
-                    cosLat = std::cos(f.lat * mapfile::kRadiansPerDegree);
-                }
-                const double dx = dLon * mapfile::kMetresPerDegree * cosLat;
+                east.at(f.lat);
+                const double dx = east.of(f.lon - prev.lon);
                 const bool altitudeJump = std::abs(alt - prev.alt) > kMaxVerticalSpeed * dt + 5.0;
                 const bool positionJump = dx * dx + dy * dy > (kMaxGroundSpeed * dt + 20.0) *
                                                                   (kMaxGroundSpeed * dt + 20.0);

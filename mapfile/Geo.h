@@ -31,6 +31,28 @@ inline constexpr bool InMapQuarter(double latDegrees, double lonDegrees) {
     return latDegrees >= 0.0 && latDegrees <= 90.0 && lonDegrees >= 0.0 && lonDegrees <= 180.0;
 }
 
+// East metres of steps in longitude along a track, on the mean sphere: the cosine of the
+// latitude changes slowly, so it is worked out again only when the latitude has moved by more
+// than 0.01 degrees (1 km) since.
+class EastMetres {
+public:
+    void at(double latDegrees) {
+        if (std::abs(latDegrees - lat_) > 0.01) {
+            lat_ = latDegrees;
+            cos_ = std::cos(latDegrees * kRadiansPerDegree);
+        }
+    }
+    // dLon across the date line taken the short way.
+    double of(double dLon) const {
+        if (dLon > 180.0) dLon -= 360.0;
+        if (dLon < -180.0) dLon += 360.0;
+        return dLon * kMetresPerDegree * cos_;
+    }
+
+private:
+    double lat_ = 1000.0, cos_ = 1.0;
+};
+
 // The WGS 84 ellipsoid, on which a map's metres per minute are reckoned.
 inline constexpr double kWgs84A = 6378137.0;                  // semi-major axis, m
 inline constexpr double kWgs84F = 1.0 / 298.257223563;        // flattening
