@@ -9,7 +9,6 @@
 
 #include <QImage>
 
-#include <regex>
 #include <sstream>
 
 using exporttest::Quote;
@@ -38,10 +37,14 @@ protected:
     vylexport::MapGrid grid;
 };
 
+// The number between <tag> and </tag>, the first such element.
 double Tag(const std::string& kml, const std::string& tag) {
-    std::smatch m;
-    EXPECT_TRUE(std::regex_search(kml, m, std::regex("<" + tag + ">([^<]*)</" + tag + ">"))) << tag;
-    return m.empty() ? 0.0 : std::stod(m[1]);
+    const std::string open = "<" + tag + ">", close = "</" + tag + ">";
+    const std::size_t from = kml.find(open);
+    const std::size_t to = from == std::string::npos ? from : kml.find(close, from);
+    EXPECT_NE(to, std::string::npos) << tag;
+    if (to == std::string::npos) return 0.0;
+    return std::stod(kml.substr(from + open.size(), to - from - open.size()));
 }
 
 TEST_F(KmzTest, TheArchiveHoldsTheMapAtItsCornersItsLegendAndItsSpots) {
