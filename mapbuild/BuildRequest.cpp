@@ -273,10 +273,6 @@ std::int64_t Thermals(const Accumulator& acc) {
     return n;
 }
 
-std::string Plural(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // One run of a request: the lines go out as they are known, and the first failure ends it.
 class Run {
 public:
@@ -376,7 +372,8 @@ bool Run::writeTilePartials(const std::vector<PartialInfo>& infos,
     }
     fileio::Error error;
     if (!fileio::WriteFileAtomically(r_.partial, bytes, error)) return fail(error.message());
-    line("partial map written: " + r_.partial + " (" + Plural(infos.size(), "tile", "tiles") + ")");
+    line("partial map written: " + r_.partial + " (" +
+         Count(static_cast<std::int64_t>(infos.size()), "tile", "tiles") + ")");
     return true;
 }
 
@@ -394,13 +391,15 @@ bool Run::writeTileMaps(const std::vector<TileId>& ids,
         const auto [lat, lon] = TileCentre(ids[k]);
         char centre[64];
         std::snprintf(centre, sizeof centre, ", centre %.4f,%.4f", lat, lon);
-        line(TileName(ids[k]) + ": " + Plural(accs[k]->flights().size(), "flight", "flights") +
+        line(TileName(ids[k]) + ": " +
+             Count(static_cast<std::int64_t>(accs[k]->flights().size()), "flight", "flights") +
              centre);
         if (!writeMap(path, *placements[k], *accs[k], polar, selection)) return false;
         ++written;
     }
     if (written == 0) return fail("no usable flight on any tile: no map written");
-    line(Plural(written, "tile map", "tile maps") + " written in " + r_.tiles);
+    line(Count(static_cast<std::int64_t>(written), "tile map", "tile maps") + " written in " +
+         r_.tiles);
     return true;
 }
 

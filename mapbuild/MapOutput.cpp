@@ -17,11 +17,11 @@ constexpr std::size_t kAirportRoom =
     static_cast<std::size_t>(mapfile::kInfoOffset - mapfile::kAirportListOffset);
 const std::string kEndLine = "0 0\n";
 
-std::string Plural(int n, const char* one, const char* many) {
+} // namespace
+
+std::string Count(std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
-
-} // namespace
 
 AirportList MakeAirportList(const std::vector<cup::Waypoint>& waypoints, const Placement& p) {
     AirportList out;
@@ -71,11 +71,11 @@ AirportList MakeAirportList(const std::vector<cup::Waypoint>& waypoints, const P
     }
     out.text += kEndLine;
     if (out.leftOut > 0)
-        out.notes.push_back(Plural(out.leftOut, "airfield", "airfields") +
+        out.notes.push_back(Count(out.leftOut, "airfield", "airfields") +
                             " farther from the centre did not fit in the airport list: left "
                             "out");
     if (out.outside > 0)
-        out.notes.push_back(Plural(out.outside, "airfield lies", "airfields lie") + " off the map");
+        out.notes.push_back(Count(out.outside, "airfield lies", "airfields lie") + " off the map");
     if (out.written == 0) out.notes.push_back("no airfield on the map: the map has no airports");
     return out;
 }

@@ -37,6 +37,9 @@ std::string MakeInfoText(std::int64_t flights, std::int64_t firstTakeoff, std::i
 // filter and the trigger-point setting, joined by ", "; empty for all the air where flown.
 std::string MapSelection(const std::string& timeFilter, const std::string& triggerPoints);
 
+// "1 flight", "2 flights": n with the word for one or for many.
+std::string Count(std::int64_t n, const char* one, const char* many);
+
 // "YYYY-MM-DD" and "YYYY-MM-DDTHH:MM:SSZ" of UTC seconds.
 std::string UtcDate(std::int64_t utcSeconds);
 std::string UtcDateTime(std::int64_t utcSeconds);
